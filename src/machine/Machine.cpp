@@ -1,0 +1,50 @@
+#include "machine/Machine.h"
+
+#include <new>
+
+#include "target/TargetParam.h"
+
+mi::mi() {
+  globalValues = &gvals;
+  trackValues = tvals;
+  attrValues = &avals;
+  ex.owner = this;
+  // The host fills the blocks before every tick; until then they read as "no value" so that an
+  // early tick changes nothing.
+  gvals = GlobalValues{0, 0, 0, 255, 255, 255, 255, 255, 255};
+  for (TrackValues& row : tvals) row = TrackValues{kNoteNone, 255};
+  avals = 0;
+  for (int32_t i = 0; i < kMaxTracks; ++i) {
+    stepNote[i] = kNoteOff;
+    stepVel[i] = 128;
+  }
+}
+
+mi::~mi() {
+  delete noteTarget;
+  delete velTarget;
+  // ~CMDKMachineInterface releases the kit implementation after this.
+}
+
+void mi::Destroy(unsigned flags) {
+  if (flags & 1u)
+    delete this;
+  else
+    this->~mi();
+}
+
+void mi::OnInitialise(CMachineDataInput* input) {
+  kitImpl->SetMode(1);
+  thisMachine = host->CurrentMachine();
+  noteTarget = new (std::nothrow) CTargetParam(this, thisMachine);
+  velTarget = new (std::nothrow) CTargetParam(this, thisMachine);
+  if (input == nullptr) return;
+  // A failed first load does not keep the second from reading on.
+  if (noteTarget != nullptr) noteTarget->Load(input);
+  if (velTarget != nullptr) velTarget->Load(input);
+}
+
+void mi::OnSave(CMachineDataOutput* output) {
+  if (noteTarget != nullptr) noteTarget->Save(output);
+  if (velTarget != nullptr) velTarget->Save(output);
+}

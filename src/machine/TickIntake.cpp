@@ -1,0 +1,86 @@
+// Once per tick the host writes the value blocks and calls ProcessTick: every value present goes
+// into the runtime fields and the step table, and Trigger arms or stops playback. Nothing plays
+// here; the step clock in OnSamples does that.
+#include <cstdint>
+#include <limits>
+
+#include "host/HostCallbacks.h"
+#include "machine/Machine.h"
+#include "target/TargetParam.h"
+
+namespace {
+
+// samplesPerTick × stepLen / stepDiv, the product first and the quotient truncated toward zero.
+// Worked in 64 bits and held to 0 … INT32_MAX: a host's absurd tick length must not overflow into a
+// negative step, and a step can never be shorter than nothing.
+int32_t StepDuration(int32_t samplesPerTick, int32_t stepLen, int32_t stepDiv) {
+  if (stepDiv == 0) return 0;
+  const int64_t samples = static_cast<int64_t>(samplesPerTick) * stepLen / stepDiv;
+  if (samples < 0) return 0;
+  if (samples > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(samples);
+}
+
+}  // namespace
+
+void mi::ProcessTick() {
+  // The checks need the host's view of the song, which is complete only once work has begun.
+  if (!firstWork) {
+    if (noteTarget != nullptr) noteTarget->Validate();
+    if (velTarget != nullptr) velTarget->Validate();
+  }
+
+  if (gvals.velMult != 255) velScale = static_cast<float>(gvals.velMult * 0.0078125);
+  if (gvals.targetTrack != 255) destTrack = gvals.targetTrack;
+  if (gvals.stepLength != 0) stepLen = gvals.stepLength;
+  if (gvals.stepLenDiv != 0) stepDiv = gvals.stepLenDiv;
+  // Every tick, so that a tempo change takes effect at the next tick.
+  samplesPerStep = StepDuration(timing != nullptr ? timing->samplesPerTick : 0, stepLen, stepDiv);
+  if (gvals.numSteps != 0) stepCount = gvals.numSteps;
+  if (gvals.loop != 255) looping = gvals.loop != 0;
+  if (gvals.offMode != 255) offHandling = gvals.offMode;
+  // Before the track loop: this tick's setting applies to this tick's tracks.
+  if (gvals.dotsAreOff != 255) dotsOff = gvals.dotsAreOff != 0;
+
+  const int32_t steps = ActiveSteps();
+  for (int32_t i = 0; i < steps; ++i) {
+    TrackValues& row = tvals[i];
+    if (dotsOff && row.note == kNoteNone) row.note = kNoteOff;
+    if (row.note != kNoteNone) {
+      stepNote[i] = row.note;
+      // While stopped, the first track with a note stands in for a missing Trigger; a track index
+      // is never 255, so later tracks cannot change it.
+      if (!playing && gvals.trigger == 255) gvals.trigger = static_cast<uint8_t>(i);
+    }
+    if (row.velocity != 255) stepVel[i] = row.velocity;
+  }
+
+  // Against the track count, not Num Steps (the step clock wraps such a run); bounded by the tables
+  // too, which only a host breaking its own track limits could tell apart.
+  const int32_t t = gvals.trigger;
+  if (t == 255) return;
+  if (t >= steps) {
+    playing = false;
+    return;
+  }
+  // The step clock plays curStep + 1 once the count exceeds samplesPerStep, so step t plays in the
+  // first work call that counts samples.
+  playing = true;
+  curStep = t - 1;
+  sampleCount = samplesPerStep;
+}
+
+void mi::SetTrackCount(int32_t count) {
+  // Steps that come into use start empty; shrinking keeps the data above the new count, unread.
+  if (count > numTracks) {
+    const int32_t from = numTracks < 0 ? 0 : numTracks;
+    const int32_t to = count > kMaxTracks ? kMaxTracks : count;
+    for (int32_t i = from; i < to; ++i) {
+      stepNote[i] = kNoteOff;
+      stepVel[i] = 128;
+    }
+  }
+  numTracks = count;
+}
+
+void mi::StopPlayback() { playing = false; }

@@ -1,0 +1,15 @@
+// The seam between the machine's logic and Win32. The Win32 side shows real windows; the stand-in
+// (native builds) never blocks: it records and prints what would have been shown.
+#pragma once
+
+class mi;
+
+namespace platform {
+
+// A message box with an OK button, no icon and no owner window. Blocks until it is closed.
+void ShowMessage(const char* caption, const char* text, bool systemModal);
+
+// Text for a debugger to show; no log otherwise.
+void DebugOutput(const char* text);
+
+}  // namespace platform

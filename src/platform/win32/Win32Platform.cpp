@@ -1,0 +1,20 @@
+#include <windows.h>
+
+#include "machine/ModuleState.h"
+#include "platform/Platform.h"
+
+namespace platform {
+
+void ShowMessage(const char* caption, const char* text, bool systemModal) {
+  MessageBoxA(nullptr, text, caption, MB_OK | (systemModal ? MB_SYSTEMMODAL : 0u));
+}
+
+void DebugOutput(const char* text) { OutputDebugStringA(text); }
+
+}  // namespace platform
+
+// The library's entry function: remembers the module, whose dialog template the command menu opens.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) moduleHandle = instance;
+  return TRUE;
+}
