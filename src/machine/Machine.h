@@ -6,6 +6,7 @@
 
 #include "host/Kit.h"
 #include "machine/Description.h"
+#include "machine/TargetGate.h"
 
 class CTargetParam;
 class mi;
@@ -100,4 +101,7 @@ class mi final : public CMDKMachineInterface {
   bool playing = false;
   int32_t curStep = -1;
   int32_t sampleCount = 0;
+
+  // Beyond the fields the host and the kit know of: keeps the dialog's change of the targets whole.
+  TargetGate targetGate;
 };

@@ -26,8 +26,10 @@ int32_t StepDuration(int32_t samplesPerTick, int32_t stepLen, int32_t stepDiv) {
 void mi::ProcessTick() {
   // The checks need the host's view of the song, which is complete only once work has begun.
   if (!firstWork) {
-    if (noteTarget != nullptr) noteTarget->Validate();
-    if (velTarget != nullptr) velTarget->Validate();
+    if (TargetGateEntry entry{targetGate}) {
+      if (noteTarget != nullptr) noteTarget->Validate();
+      if (velTarget != nullptr) velTarget->Validate();
+    }
   }
 
   if (gvals.velMult != 255) velScale = static_cast<float>(gvals.velMult * 0.0078125);
