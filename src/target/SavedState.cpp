@@ -1,0 +1,83 @@
+// The saved form of a target: version byte, assigned marker, then machine name, parameter index
+// and kind. Nothing else of the machine is saved.
+#include <cstdint>
+
+#include "platform/Platform.h"
+#include "target/TargetParam.h"
+
+namespace {
+
+constexpr uint8_t kVersion = 1;
+constexpr uint8_t kAssigned = 255;
+// Saved names are far shorter; the bound only keeps a stream that never ends from hanging the load.
+constexpr int32_t kMaxNameBytes = 65536;
+
+// Hosts differ in what a read past the end delivers (zeros, or nothing at all): every destination
+// is cleared first, so a short stream reads as zeros whichever the host does.
+uint8_t ReadByte(CMachineDataInput* input) {
+  uint8_t b = 0;
+  input->ReadBytes(&b, 1);
+  return b;
+}
+
+int32_t ReadInt32(CMachineDataInput* input) {
+  uint8_t b[4] = {0, 0, 0, 0};
+  input->ReadBytes(b, 4);
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+void WriteByte(CMachineDataOutput* output, uint8_t b) { output->WriteBytes(&b, 1); }
+
+void WriteInt32(CMachineDataOutput* output, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                        static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+  output->WriteBytes(b, 4);
+}
+
+}  // namespace
+
+void CTargetParam::Load(CMachineDataInput* input) {
+  if (input == nullptr) return;
+  if (ReadByte(input) != kVersion) {
+    platform::ShowMessage("Error", "Incompatible data", true);
+    return;
+  }
+  if (ReadByte(input) == 0) {
+    assigned = false;
+    return;
+  }
+  // The whole name is consumed, so that index and kind are read from the right place; what does
+  // not fit the field is cut.
+  int32_t length = 0;
+  for (int32_t consumed = 0; consumed < kMaxNameBytes; ++consumed) {
+    const uint8_t c = ReadByte(input);
+    if (c == 0) break;
+    if (length < static_cast<int32_t>(sizeof savedName) - 1) savedName[length++] = static_cast<char>(c);
+  }
+  savedName[length] = '\0';
+  paramIndex = ReadInt32(input);
+  kind = ReadInt32(input);
+  assigned = true;
+  pending = true;
+}
+
+void CTargetParam::Save(CMachineDataOutput* output) const {
+  WriteByte(output, kVersion);
+  if (!assigned) {
+    WriteByte(output, 0);
+    return;
+  }
+  WriteByte(output, kAssigned);
+  // A usable record goes under the machine's name of this moment, so a rename is followed.
+  const char* name = pending ? savedName : host->QueryMachineName(machine);
+  if (name == nullptr) name = "";
+  // One byte at a time, NUL included: hosts are only ever handed counts of 1 and 4.
+  const char* c = name;
+  do {
+    output->WriteBytes(c, 1);
+  } while (*c++ != '\0');
+  WriteInt32(output, paramIndex);
+  WriteInt32(output, kind);
+}
