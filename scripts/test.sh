@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Every test: the native build's, then the Windows build's under Wine.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/build.sh"
+jobs="$(nproc)"
+
+echo "== native tests"
+ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
+
+echo "== Windows tests under Wine"
+# shellcheck source=display.sh
+. "$root/scripts/display.sh"
+export KT_WINEPREFIX="$root/build/wineprefix"
+# The first start of a prefix sets it up; do it once before the tests run side by side.
+"$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
+ctest --test-dir "$root/build/win32" --output-on-failure -j "$jobs"
