@@ -8,6 +8,15 @@ jobs="$(nproc)"
 echo "== native tests"
 ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 
+echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKT_SANITIZE=address,undefined >/dev/null
+cmake --build "$root/build/asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+
+echo "== fuzzing, ${KT_FUZZ_SECONDS:-60}s a target"
+"$root/scripts/fuzz.sh" "${KT_FUZZ_SECONDS:-60}"
+
 echo "== Windows tests under Wine"
 # shellcheck source=display.sh
 . "$root/scripts/display.sh"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (with AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs each for a bounded time: scripts/fuzz.sh [SECONDS per target, default 60].
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+"$root/scripts/setup.sh"
+build="$root/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKT_FUZZ=ON -DKT_BUILD_TESTS=OFF -DKT_SANITIZE=address,undefined >/dev/null
+cmake --build "$build" --target fuzz_saved_data fuzz_host_calls -j "$(nproc)"
+for target in saved_data host_calls; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== fuzz_$target for ${seconds}s"
+  # The committed seeds stay as they are; what the run finds goes into the build tree.
+  "$build/bin/fuzz_$target" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
+    -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 2>&1 | tail -n 12
+done
