@@ -1,0 +1,97 @@
+#include "khost/Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "khost/Library.h"
+
+namespace khost {
+namespace {
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string Hex(std::int32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(v));
+  return buf;
+}
+
+void PrintParams(const char* heading, const std::vector<ParamDesc>& params, int first,
+                 std::ostream& out) {
+  out << heading << " " << params.size() << "\n";
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const ParamDesc& p = params[i];
+    out << "  [" << first + static_cast<int>(i) << "] " << TypeName(p.type) << " " << Quoted(p.label)
+        << " / " << Quoted(p.description) << ": " << p.lowest << ".." << p.highest << ", no value "
+        << p.valueNone << ", flags " << Hex(p.flags) << ", default " << p.valueDefault << "\n";
+  }
+}
+
+int Describe(const std::string& path, std::ostream& out, std::ostream& err) {
+  std::string error;
+  std::shared_ptr<Library> lib = Library::Open(path, error);
+  if (!lib) {
+    err << "khost: " << error << "\n";
+    return 1;
+  }
+  PrintDescription(lib->Description(), out);
+  return 0;
+}
+
+}  // namespace
+
+void PrintDescription(const MachineDesc& d, std::ostream& out) {
+  out << "machine " << Quoted(d.fullName) << "\n"
+      << "short name " << Quoted(d.shortLabel) << "\n"
+      << "author " << Quoted(d.authorText) << "\n"
+      << "kind " << d.machineKind << "\n"
+      << "interface version " << d.interfaceVersion << "\n"
+      << "flags " << Hex(d.infoFlags) << "\n"
+      << "tracks " << d.trackMin << ".." << d.trackMax << "\n";
+  PrintParams("global parameters", d.globals, 0, out);
+  PrintParams("track parameters", d.tracks, static_cast<int>(d.globals.size()), out);
+  out << "attributes " << d.attributes.size() << "\n";
+  for (std::size_t i = 0; i < d.attributes.size(); ++i) {
+    const AttrDesc& a = d.attributes[i];
+    out << "  [" << i << "] " << Quoted(a.label) << ": " << a.lowest << ".." << a.highest
+        << ", default " << a.valueDefault << "\n";
+  }
+  out << "commands " << d.commands.size() << "\n";
+  for (std::size_t i = 0; i < d.commands.size(); ++i)
+    out << "  [" << i << "] " << d.commands[i] << "\n";
+  if (!d.paramListTerminated) out << "warning: the parameter list does not end in null\n";
+  if (!d.attrListTerminated && !d.attributes.empty())
+    out << "warning: the attribute list does not end in null\n";
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app{"khost: drives Buzz machine libraries through their binary interface", "khost"};
+  app.require_subcommand(1);
+  std::string library;
+  CLI::App* describe = app.add_subcommand("describe", "print a library's machine description");
+  describe->add_option("LIBRARY", library, "path of the machine library")->required();
+
+  if (args.empty()) {
+    err << "khost: no command given (try: khost describe LIBRARY)\n";
+    return 2;
+  }
+  if (args[0].compare(0, 1, "-") != 0 && args[0] != "describe") {
+    err << "khost: unknown command '" << args[0] << "' (known: describe)\n";
+    return 2;
+  }
+  // CLI11 takes the arguments last to first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    err << "khost: " << e.what() << "\n";
+    return 2;
+  }
+  if (*describe) return Describe(library, out, err);
+  return 2;
+}
+
+}  // namespace khost

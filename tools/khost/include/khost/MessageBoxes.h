@@ -1,0 +1,53 @@
+// Message boxes raised by machines, collected and printed.
+//
+// On Windows a watcher thread finds each dialog window ("#32770") of this process, reads a message
+// box's caption and text, records them, prints them and presses OK, so that the machine's call
+// returns. A dialog that is not a message box (it has list or combo boxes) goes to the dialog
+// handler if one is set, and is otherwise recorded by its title and cancelled.
+//
+// Natively the machine's stand-in platform prints each message box to standard error as one line
+// `message box "CAPTION": TEXT` (newlines of TEXT shown as \n); during a capture standard error is
+// read back, every such line is recorded, and everything is passed on to the real standard error.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace khost {
+
+struct MessageBoxRecord {
+  std::string caption;
+  std::string text;
+  bool dialog = false;  // a dialog window other than a message box
+
+  bool operator==(const MessageBoxRecord& o) const {
+    return caption == o.caption && text == o.text && dialog == o.dialog;
+  }
+};
+
+// `message box "CAPTION": TEXT`, newlines of TEXT as \n.
+std::string FormatMessageBox(const MessageBoxRecord& box);
+// The reverse; false for a line of another shape.
+bool ParseMessageBoxLine(const std::string& line, MessageBoxRecord& box);
+
+// Collects the message boxes raised while it exists into `into`. Scopes nest; the outermost one
+// does the work.
+class MessageBoxCapture {
+ public:
+  explicit MessageBoxCapture(std::vector<MessageBoxRecord>& into);
+  ~MessageBoxCapture();
+  MessageBoxCapture(const MessageBoxCapture&) = delete;
+  MessageBoxCapture& operator=(const MessageBoxCapture&) = delete;
+
+ private:
+  std::vector<MessageBoxRecord>& into_;
+  bool outermost_;
+};
+
+// Windows only: called on the watcher thread with the window handle of each dialog that is not a
+// message box. The handler must close the dialog. An empty function restores the default.
+using DialogHandler = std::function<void(void* window)>;
+void SetDialogHandler(DialogHandler handler);
+
+}  // namespace khost

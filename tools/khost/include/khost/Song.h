@@ -1,0 +1,239 @@
+// A song: machines by name, each with its host record, its host callbacks, its kit implementation
+// and its value blocks, driven the way the Buzz host drives them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "khost/Abi.h"
+#include "khost/Builtin.h"
+#include "khost/Calls.h"
+#include "khost/Description.h"
+#include "khost/Kit.h"
+#include "khost/Library.h"
+#include "khost/MessageBoxes.h"
+#include "khost/Record.h"
+#include "khost/Streams.h"
+
+namespace khost {
+
+class Song;
+class Machine;
+
+// The CHostCallbacks object of one machine: it answers for that machine (CurrentMachine) and looks
+// up the others in the song.
+class HostCallbacks {
+ public:
+  HostCallbacks(Song& song, Machine& machine);
+  HostCallbacks(const HostCallbacks&) = delete;
+  HostCallbacks& operator=(const HostCallbacks&) = delete;
+
+  CHostCallbacks* Raw() { return reinterpret_cast<CHostCallbacks*>(&object_); }
+
+  int CallCount(int position) const { return calls_.at(position); }
+  int TotalCalls() const;
+  void ResetCounts() { calls_.fill(0); }
+  // Arguments of the last GetKitImplementation call.
+  std::pair<int, int> KitArguments() const { return kitArguments_; }
+  CMachineInterfaceEx* RegisteredExtension() const { return extension_; }
+
+ private:
+  struct Object {
+    void* const* table;
+    HostCallbacks* owner;
+  };
+  static void* const* Table();
+  static HostCallbacks& Of(void* self) { return *static_cast<Object*>(self)->owner; }
+
+  // Called by the machine on the thread of whatever host call it is in.
+  static CKitImplementation* KH_THISCALL GetKitImplementation(void* self, int a, int b);
+  static void KH_THISCALL RegisterExtension(void* self, CMachineInterfaceEx* ex);
+  static CHostMachine* KH_THISCALL CurrentMachine(void* self);
+  static void KH_THISCALL EnumerateMachineNames(void* self, CMachineDataOutput* out);
+  static CHostMachine* KH_THISCALL FindMachine(void* self, const char* name);
+  static const CMachineInfo* KH_THISCALL QueryMachineInfo(void* self, CHostMachine* record);
+  static const char* KH_THISCALL QueryMachineName(void* self, CHostMachine* record);
+
+  Object object_;
+  Song& song_;
+  Machine& machine_;
+  std::array<int, host::kCount> calls_{};
+  std::pair<int, int> kitArguments_{0, 0};
+  CMachineInterfaceEx* extension_ = nullptr;
+};
+
+// The values the host writes before one tick: every value at its no-value code until set.
+class ValueFrame {
+ public:
+  explicit ValueFrame(const MachineDesc& desc);
+
+  ValueFrame& Global(int index, std::int32_t value);
+  ValueFrame& Track(int track, int index, std::int32_t value);
+
+  const std::vector<std::uint8_t>& GlobalBytes() const { return globals_; }
+  const std::vector<std::uint8_t>& TrackBytes() const { return tracks_; }
+
+ private:
+  BlockLayout layout_;
+  std::vector<std::int32_t> globalTypes_, trackTypes_;
+  std::vector<std::uint8_t> globals_, tracks_;
+};
+
+struct MachineOptions {
+  // Saved data as the kit writes it (its version byte, then the machine's own); none for a new
+  // machine.
+  std::optional<std::vector<std::uint8_t>> savedData;
+  EndOfData endOfData = EndOfData::kZeroFill;
+  // False: created, host and timing set, but not initialised (see Machine::Initialise).
+  bool initialise = true;
+  // Above 0: SetTrackCount with it right after Initialise.
+  int tracks = 0;
+};
+
+class Machine {
+ public:
+  static constexpr int kWorkMode = 2;
+
+  Machine(Song& song, std::string name);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const std::string& Name() const { return name_; }
+  bool IsBuiltin() const { return builtin_ != nullptr; }
+  bool IsRemoved() const { return removed_; }
+  const MachineDesc& Desc() const { return *desc_; }
+  const CMachineInfo* Info() const { return info_; }
+  const BlockLayout& Layout() const { return *layout_; }
+
+  void* Interface() const { return interface_; }
+  MachineCalls Calls() const { return MachineCalls(interface_); }
+  MachineRecord& Record() { return record_; }
+  HostCallbacks& Host() { return host_; }
+  KitImplementation& Kit() { return kit_; }
+  BuiltinMachine* Builtin() const { return builtin_.get(); }
+  // The stream the machine was initialised from, kept for inspection; null for a new machine.
+  InputStream* LoadStream() const { return loadStream_.get(); }
+
+  // Initialise with saved data as the kit writes it, or none for a new machine.
+  void Initialise(const std::optional<std::vector<std::uint8_t>>& savedData = std::nullopt,
+                  EndOfData endOfData = EndOfData::kZeroFill);
+  void SetTrackCount(int count);
+  int TrackCount() const { return trackCount_; }
+
+  ValueFrame Frame() const { return ValueFrame(*desc_); }
+  // Writes the whole global block and every track row, then ProcessTick.
+  void Tick(const ValueFrame& values);
+  void Tick() { Tick(Frame()); }
+  // One work call for a block of `samples`; the buffer is filled with a marker value first.
+  bool Work(int samples, int mode = kWorkMode);
+  const std::vector<float>& WorkBuffer() const { return workBuffer_; }
+  bool WorkBufferUntouched() const;
+  void MidiNote(int channel, int note, int velocity);
+  void RunCommand(int index);
+  const char* TextForValue(int position, int value);
+  // Writes one attribute value, then ApplyAttributes.
+  void SetAttribute(int index, std::int32_t value);
+  void StopPlayback();
+
+  // Saves through the kit: the kit's byte, then the machine's data.
+  std::vector<std::uint8_t> Save();
+  // The machine's own data only (the kit's byte checked and cut off).
+  std::vector<std::uint8_t> SaveMachineData();
+
+  // QueryMachineName answers null for this machine while set.
+  void AnswerNameAsNull(bool on) { nameIsNull_ = on; }
+  bool AnswersNameAsNull() const { return nameIsNull_; }
+
+ private:
+  friend class Song;
+  friend class HostCallbacks;
+
+  void AttachLibrary(std::shared_ptr<Library> library);
+  void AttachBuiltin(const BuiltinSpec& spec);
+  void Bind(void* object);
+  void Destroy();
+
+  Song& song_;
+  std::string name_;
+  std::shared_ptr<Library> library_;
+  std::unique_ptr<BuiltinMachine> builtin_;
+  const CMachineInfo* info_ = nullptr;
+  const MachineDesc* desc_ = nullptr;
+  std::unique_ptr<BlockLayout> layout_;
+  void* interface_ = nullptr;
+  MachineRecord record_;
+  HostCallbacks host_;
+  KitImplementation kit_;
+  std::unique_ptr<InputStream> loadStream_;
+  std::vector<float> workBuffer_;
+  int trackCount_ = -1;
+  bool removed_ = false;
+  bool nameIsNull_ = false;
+};
+
+class Song {
+ public:
+  static constexpr int kDefaultSamplesPerTick = 5250;  // 44100 Hz, 126 BPM, 4 ticks a beat
+
+  explicit Song(int samplesPerTick = kDefaultSamplesPerTick);
+  ~Song();
+  Song(const Song&) = delete;
+  Song& operator=(const Song&) = delete;
+
+  // A machine of a library. Returns null (with the reason in `error`) when CreateMachine gives
+  // none or the name is taken.
+  Machine* AddMachine(std::shared_ptr<Library> library, const std::string& name,
+                      const MachineOptions& options = {});
+  Machine* AddBuiltin(const BuiltinSpec& spec, const std::string& name);
+
+  Machine* Find(std::string_view name) const;
+  // The machine whose record this is, removed ones included; null for a pointer not of this song.
+  Machine* ByRecord(const CHostMachine* record) const;
+  std::vector<Machine*> Machines() const;  // in the order they were added
+
+  bool Rename(std::string_view name, const std::string& newName);
+  // Takes the machine out of the song. Its record stays alive and keeps answering its last name;
+  // a library machine is destroyed (flags 1), a built-in one is kept so that stray writes show.
+  bool Remove(std::string_view name);
+
+  CTimingInfo& Timing() { return timing_; }
+  void SetSamplesPerTick(int samples) { timing_.samplesPerTick = samples; }
+
+  // Message boxes raised during any machine call of this song, in order.
+  const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
+  std::vector<MessageBoxRecord> TakeMessageBoxes();
+
+  // Calls made into built-in machines, in order, over all of them.
+  struct Event {
+    std::string machine;
+    BuiltinMachine::CallKind kind;
+  };
+  const std::vector<Event>& Events() const { return events_; }
+  void ClearEvents() { events_.clear(); }
+
+  // Faults of machines seen by the host: unknown records passed in, kit problems.
+  std::vector<std::string> Problems() const;
+
+ private:
+  friend class Machine;
+  friend class HostCallbacks;
+
+  void Note(std::string problem) { problems_.push_back(std::move(problem)); }
+
+  CTimingInfo timing_{};
+  std::deque<std::unique_ptr<Machine>> machines_;  // live and removed, in order of adding
+  std::map<const CHostMachine*, Machine*> byRecord_;
+  std::vector<MessageBoxRecord> messageBoxes_;
+  std::vector<Event> events_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace khost
