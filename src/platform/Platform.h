@@ -12,4 +12,11 @@ void ShowMessage(const char* caption, const char* text, bool systemModal);
 // Text for a debugger to show; no log otherwise.
 void DebugOutput(const char* text);
 
+// The window in the foreground at this moment (an opaque handle), or null.
+void* ForegroundWindow();
+
+// The modal assignment dialog for dialogMachine, owned by owner (may be null). Blocks the calling
+// thread until it is closed; does nothing when it cannot be shown.
+void RunAssignDialog(void* owner);
+
 }  // namespace platform

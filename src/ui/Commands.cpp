@@ -1,4 +1,27 @@
-// Placeholder until the command menu lands.
+// The command menu, "Assign\nAbout...": the host calls RunCommand with the entry's index on the
+// thread that delivers the command, and it returns once the dialog or the box has been closed.
 #include "machine/Machine.h"
+#include "machine/ModuleState.h"
+#include "platform/Platform.h"
+#include "ui/Commands.h"
 
-void mi::RunCommand(int32_t) {}
+const char* const kAboutText =
+    "Korvex Tessary v0.0\n"
+    "Step sequencer for Buzz\n"
+    "by Orvander (Korvex)";
+
+void mi::RunCommand(int32_t index) {
+  switch (index) {
+    case 0:
+      // Set before the dialog starts and kept afterwards: the dialog procedure reads it.
+      dialogMachine = this;
+      platform::RunAssignDialog(platform::ForegroundWindow());
+      break;
+    case 1:
+      // Never owned, whatever window is in the foreground.
+      platform::ShowMessage("About", kAboutText, false);
+      break;
+    default:
+      break;
+  }
+}

@@ -37,6 +37,10 @@ class Description {
   Description(const Description&) = delete;
   Description& operator=(const Description&) = delete;
   const CMachineInfo* info() const { return &info_; }
+  // A host may hand out descriptors without labels: the label at that place of paramList (or of
+  // attrList) becomes null.
+  void NullLabel(size_t paramPosition) { params_.at(paramPosition).label = nullptr; }
+  void NullAttrLabel(size_t attrPosition) { attrInfos_.at(attrPosition).label = nullptr; }
   int32_t GlobalBytes() const;
   int32_t RowBytes() const;
 

@@ -1,0 +1,28 @@
+// The dialog model over the real controls of dialog template 101, reached by their ids.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/DialogModel.h"
+
+class Win32DialogModel final : public DialogModel {
+ public:
+  explicit Win32DialogModel(HWND dialog) : dialog_(dialog) {}
+
+  void SetInfoText(const char* text) override;
+  void ResetMachines() override;
+  void AddMachine(const char* name) override;
+  int FindMachineExact(const char* name) override;
+  void SelectMachine(int index) override;
+  void GetMachineText(char* buffer, int size) override;
+  void ResetList(ParamListId list) override;
+  void AddEntry(ParamListId list, const char* text) override;
+  void SelectEntryByPrefix(ParamListId list, const char* prefix) override;
+  bool GetSelectedEntry(ParamListId list, char* buffer, int size) override;
+
+ private:
+  LRESULT ToMachineBox(UINT message, WPARAM w, LPARAM l);
+  LRESULT ToList(ParamListId list, UINT message, WPARAM w, LPARAM l);
+
+  HWND dialog_;
+};

@@ -1,0 +1,211 @@
+// The dialog reads a target only while it is usable: a pending record has a name but no machine
+// yet, and counts as unassigned here. Every text goes through a 128-byte buffer and is shortened
+// to fit; a host answering null for a name or a label is read as an empty text.
+#include "ui/AssignDialog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/Machine.h"
+#include "platform/Platform.h"
+#include "target/Description.h"
+#include "target/TargetParam.h"
+
+namespace {
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+bool IsUsable(const CTargetParam* target) { return target != nullptr && target->Usable(); }
+
+const char* LabelOf(const CTargetParam& target) {
+  return target.param != nullptr ? OrEmpty(target.param->label) : "";
+}
+
+// A machine's name as the dialog holds it: at most 127 characters.
+void ShortName(char* name, CHostCallbacks& host, CHostMachine* machine) {
+  std::snprintf(name, kDialogTextSize, "%s", OrEmpty(host.QueryMachineName(machine)));
+}
+
+// Appends to text (kDialogTextSize bytes), shortened to fit.
+void Append(char* text, const char* format, const char* argument) {
+  const size_t used = std::strlen(text);
+  std::snprintf(text + used, kDialogTextSize - used, format, argument);
+}
+
+}  // namespace
+
+CMyDataOut::CMyDataOut(DialogModel* destination_, AddMessage addMessage_, const char* leaveOut_)
+    : destination(destination_), addMessage(addMessage_), leaveOut{} {
+  std::snprintf(leaveOut, sizeof leaveOut, "%s", OrEmpty(leaveOut_));
+}
+
+void CMyDataOut::WriteBytes(const void* source, int32_t) {
+  char name[kDialogTextSize];
+  std::snprintf(name, sizeof name, "%s", OrEmpty(static_cast<const char*>(source)));
+  // Both sides shortened alike, so a long own name is still left out.
+  if (std::strcmp(name, leaveOut) == 0) return;
+  (destination->*addMessage)(name);
+}
+
+void FormatInfoText(char* text, mi& machine) {
+  CHostCallbacks& host = *machine.host;
+  const CTargetParam* note = machine.noteTarget;
+  const CTargetParam* vel = machine.velTarget;
+  const bool noteUsable = IsUsable(note);
+  const bool velUsable = IsUsable(vel);
+
+  std::snprintf(text, kDialogTextSize, "%s\nCurrent assign:",
+                OrEmpty(host.QueryMachineName(machine.thisMachine)));
+  if (!noteUsable && !velUsable) {
+    Append(text, "%s", " None");
+    return;
+  }
+  char name[kDialogTextSize];
+  ShortName(name, host, noteUsable ? note->machine : vel->machine);
+  Append(text, " Machine '%s',\n", name);
+  if (noteUsable)
+    Append(text, " Note->%s,", LabelOf(*note));
+  else
+    Append(text, "%s", " No note assign,");
+  if (velUsable)
+    Append(text, " Vel->%s", LabelOf(*vel));
+  else
+    Append(text, "%s", " No vel assign");
+}
+
+void InitAssignDialog(DialogModel& dialog, mi& machine) {
+  char text[kDialogTextSize];
+  FormatInfoText(text, machine);
+  dialog.SetInfoText(text);
+
+  char ownName[kDialogTextSize];
+  ShortName(ownName, *machine.host, machine.thisMachine);
+  FillMachineBox(dialog, *machine.host, ownName);
+
+  CTargetParam* note = machine.noteTarget;
+  CTargetParam* vel = machine.velTarget;
+  if (IsUsable(note))
+    SelectCurrentMachine(dialog, *note);
+  else if (IsUsable(vel))
+    SelectCurrentMachine(dialog, *vel);
+
+  RefillParamLists(dialog, machine);
+  if (IsUsable(note)) SelectCurrentEntry(dialog, plNote, *note);
+  if (IsUsable(vel)) SelectCurrentEntry(dialog, plVelocity, *vel);
+}
+
+void FillMachineBox(DialogModel& dialog, CHostCallbacks& host, const char* ownName) {
+  CMyDataOut collector(&dialog, &DialogModel::AddMachine, ownName);
+  dialog.ResetMachines();
+  host.EnumerateMachineNames(&collector);
+}
+
+void SelectCurrentMachine(DialogModel& dialog, const CTargetParam& target) {
+  char name[kDialogTextSize];
+  ShortName(name, *target.host, target.machine);
+  const int index = dialog.FindMachineExact(name);
+  if (index >= 0) dialog.SelectMachine(index);
+}
+
+void RefillParamLists(DialogModel& dialog, mi& machine) {
+  dialog.ResetList(plNote);
+  dialog.ResetList(plVelocity);
+  char name[kDialogTextSize];
+  dialog.GetMachineText(name, sizeof name);
+  if (name[0] == '\0') return;
+  CHostMachine* chosen = machine.host->FindMachine(name);
+  if (chosen == nullptr) return;
+  FillParamList(dialog, plNote, *machine.host, chosen, kNoteListFilter);
+  FillParamList(dialog, plVelocity, *machine.host, chosen, kVelocityListFilter);
+}
+
+void FillParamList(DialogModel& dialog, ParamListId list, CHostCallbacks& host,
+                   CHostMachine* machine, uint8_t filter) {
+  const CMachineInfo* info = host.QueryMachineInfo(machine);
+  // A description that does not hold what its counts promise offers nothing: no entry of it could
+  // be assigned, and walking it by its counts would read past its end.
+  if (!DescriptionIsSound(info)) return;
+  char entry[kDialogTextSize];
+  struct Group {
+    uint8_t flag;
+    int32_t kind;
+    int32_t count;
+  };
+  const Group groups[] = {{lfGlobals, tkGlobal, info->globalParamCount},
+                          {lfTracks, tkTrack, info->trackParamCount}};
+  for (const Group& g : groups) {
+    if (!(filter & g.flag)) continue;
+    for (int32_t i = 0; i < g.count; ++i) {
+      const CParameterInfo* p = ParamDescriptor(*info, g.kind, i);
+      if (!(filter & TypeFilterFlag(p->paramType))) continue;
+      FormatEntry(entry, KindLetter(g.kind), i, p->label);
+      dialog.AddEntry(list, entry);
+    }
+  }
+  if (filter & lfAttributes)
+    for (int32_t i = 0; i < info->attrCount; ++i) {
+      FormatEntry(entry, KindLetter(tkAttribute), i, AttributeDescriptor(*info, i)->label);
+      dialog.AddEntry(list, entry);
+    }
+}
+
+void SelectCurrentEntry(DialogModel& dialog, ParamListId list, const CTargetParam& target) {
+  char text[kDialogTextSize];
+  FormatEntry(text, KindLetter(target.kind), target.paramIndex, LabelOf(target));
+  platform::DebugOutput(text);
+  dialog.SelectEntryByPrefix(list, text);
+}
+
+void ApplyEntry(const char* entry, const char* machineName, CTargetParam& target) {
+  const EntryTarget chosen = ParseEntry(entry);
+  target.Assign(machineName, chosen.kind, chosen.index);
+}
+
+void ApplyAssignment(DialogModel& dialog, mi& machine) {
+  char name[kDialogTextSize];
+  dialog.GetMachineText(name, sizeof name);
+  if (name[0] == '\0') return;
+
+  // Everything the user chose is read before the targets change.
+  char noteEntry[kDialogTextSize];
+  char velEntry[kDialogTextSize];
+  const bool noteChosen = dialog.GetSelectedEntry(plNote, noteEntry, sizeof noteEntry) &&
+                          noteEntry[0] != '\0';
+  const bool velChosen = dialog.GetSelectedEntry(plVelocity, velEntry, sizeof velEntry) &&
+                         velEntry[0] != '\0';
+
+  // The tick and work paths must see both records before or after, never half-changed.
+  machine.targetGate.Close();
+  struct Choice {
+    CTargetParam* target;
+    bool chosen;
+    const char* entry;
+  };
+  const Choice choices[] = {{machine.noteTarget, noteChosen, noteEntry},
+                            {machine.velTarget, velChosen, velEntry}};
+  for (const Choice& c : choices) {
+    if (c.target == nullptr) continue;
+    if (c.chosen)
+      ApplyEntry(c.entry, name, *c.target);
+    else
+      c.target->assigned = false;
+  }
+  machine.targetGate.Open();
+}
+
+DialogCommandResult AssignDialogCommand(DialogModel& dialog, mi* machine, int control,
+                                        int notification) {
+  switch (control) {
+    case kOkButton:
+      if (machine != nullptr) ApplyAssignment(dialog, *machine);
+      return {true, true};
+    case kCancelButton:
+      return {true, true};
+    case IDC_MACHINE_BOX:
+      if (notification == kMachineBoxSelChange && machine != nullptr)
+        RefillParamLists(dialog, *machine);
+      return {true, false};
+    default:
+      return {false, false};
+  }
+}

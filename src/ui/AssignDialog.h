@@ -1,0 +1,51 @@
+// The assignment dialog's logic: shows the current assignment, offers the song's other machines and
+// the chosen machine's parameters, and at OK assigns both targets by machine name. All of it runs
+// on the thread that ran the "Assign" command, against a DialogModel; it may allocate and call the
+// host, and never blocks beyond what the host's calls do.
+#pragma once
+
+#include <cstdint>
+
+#include "host/HostCallbacks.h"
+#include "ui/DialogModel.h"
+#include "ui/ListEntry.h"
+
+class CTargetParam;
+class mi;
+
+// Collects the host's enumeration of machine names into the machine box, leaving out the own
+// machine. The host calls WriteBytes once per machine, on the dialog's thread.
+class CMyDataOut final : public CMachineDataOutput {
+ public:
+  using AddMessage = void (DialogModel::*)(const char* text);
+  CMyDataOut(DialogModel* destination, AddMessage addMessage, const char* leaveOut);
+
+  // Takes source as a NUL-terminated name (count is not read), shortened to 127 characters like
+  // every name of the dialog, and adds it unless it equals the name to leave out byte for byte.
+  void WriteBytes(const void* source, int32_t count) override;
+
+  DialogModel* destination;
+  AddMessage addMessage;
+  char leaveOut[kDialogTextSize];
+};
+
+void InitAssignDialog(DialogModel& dialog, mi& machine);
+void FillMachineBox(DialogModel& dialog, CHostCallbacks& host, const char* ownName);
+void SelectCurrentMachine(DialogModel& dialog, const CTargetParam& target);
+void RefillParamLists(DialogModel& dialog, mi& machine);
+void FillParamList(DialogModel& dialog, ParamListId list, CHostCallbacks& host,
+                   CHostMachine* machine, uint8_t filter);
+void SelectCurrentEntry(DialogModel& dialog, ParamListId list, const CTargetParam& target);
+void ApplyAssignment(DialogModel& dialog, mi& machine);
+void ApplyEntry(const char* entry, const char* machineName, CTargetParam& target);
+
+// The info text for the machine's current assignment, into text (kDialogTextSize bytes).
+void FormatInfoText(char* text, mi& machine);
+
+// A command from a control of the dialog, for the dialog procedure of either platform.
+struct DialogCommandResult {
+  bool handled;  // what the dialog procedure returns
+  bool end;      // the dialog ends (with result 1)
+};
+DialogCommandResult AssignDialogCommand(DialogModel& dialog, mi* machine, int control,
+                                        int notification);

@@ -1,0 +1,44 @@
+// The assignment dialog as its logic sees it: one info text, a machine box that keeps itself
+// sorted, and two unsorted lists. The logic (ui/AssignDialog.h) is written once against this; the
+// Win32 build backs it with the template's real controls, tests and the native build with memory.
+#pragma once
+
+#include "ui/DialogIds.h"
+
+// The two parameter lists, named by their control ids.
+enum ParamListId : int { plNote = IDC_NOTE_LIST, plVelocity = IDC_VEL_LIST };
+
+// The template's two buttons (Win32's IDOK and IDCANCEL).
+constexpr int kOkButton = 1;
+constexpr int kCancelButton = 2;
+
+// The one notification of the machine box that the logic reacts to (Win32's CBN_SELCHANGE).
+constexpr int kMachineBoxSelChange = 1;
+
+// Every operation runs on the dialog's thread. Texts handed in are NUL-terminated and at most 127
+// characters; buffers handed out are filled NUL-terminated and never beyond their size.
+class DialogModel {
+ public:
+  virtual void SetInfoText(const char* text) = 0;
+
+  // Machine box.
+  virtual void ResetMachines() = 0;
+  virtual void AddMachine(const char* name) = 0;
+  // The index of the item equal to name as a whole, letter case ignored, or -1.
+  virtual int FindMachineExact(const char* name) = 0;
+  virtual void SelectMachine(int index) = 0;
+  // The selected name, or an empty text when nothing is selected.
+  virtual void GetMachineText(char* buffer, int size) = 0;
+
+  // Parameter lists: entries stay in the order they were added.
+  virtual void ResetList(ParamListId list) = 0;
+  virtual void AddEntry(ParamListId list, const char* text) = 0;
+  // Selects the entry that begins with prefix, letter case ignored; leaves the list as it was when
+  // none does.
+  virtual void SelectEntryByPrefix(ParamListId list, const char* prefix) = 0;
+  // False when no entry is selected or its text does not fit (then the buffer holds "").
+  virtual bool GetSelectedEntry(ParamListId list, char* buffer, int size) = 0;
+
+ protected:
+  ~DialogModel() = default;
+};
