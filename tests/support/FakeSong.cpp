@@ -8,6 +8,7 @@ namespace fake {
 
 namespace {
 int32_t Width(int32_t type) { return type == ptWord ? 2 : 1; }
+uint64_t callsMade = 0;
 }  // namespace
 
 Description::Description(std::vector<Param> g, std::vector<Param> t, std::vector<Attr> a,
@@ -69,13 +70,20 @@ TestMachine::TestMachine(std::shared_ptr<Description> d)
 }
 
 Call TestMachine::Capture(Call::Kind kind) const {
-  Call c{kind, globals.Snapshot(), tracks.Snapshot(), {}};
+  Call c{kind, globals.Snapshot(), tracks.Snapshot(), {}, ++callsMade};
   for (size_t i = 0; i < description->attrs.size(); ++i) c.attrs.push_back(Attr(static_cast<int>(i)));
   return c;
 }
 
-void TestMachine::ProcessTick() { calls.push_back(Capture(Call::kTick)); }
-void TestMachine::ApplyAttributes() { calls.push_back(Capture(Call::kApplyAttributes)); }
+void TestMachine::ProcessTick() {
+  ++callCount;
+  if (capture) calls.push_back(Capture(Call::kTick));
+}
+
+void TestMachine::ApplyAttributes() {
+  ++callCount;
+  if (capture) calls.push_back(Capture(Call::kApplyAttributes));
+}
 
 const char* TestMachine::TextForValue(int32_t param, int32_t value) {
   textRequests.emplace_back(param, value);

@@ -77,6 +77,8 @@ struct Call {
   enum Kind { kTick, kApplyAttributes } kind;
   std::vector<uint8_t> globals, tracks;
   std::vector<int32_t> attrs;
+  // Place among all test machines' calls, to tell which machine was called first.
+  uint64_t order = 0;
 };
 
 // Another machine of the song, with its own description and value blocks.
@@ -112,6 +114,9 @@ class TestMachine final : public CMachineInterface {
   std::shared_ptr<Description> description;
   GuardedBlock globals, tracks, attrs;
   std::vector<Call> calls;
+  // Off: calls are only counted, since a capture allocates (for tests that count allocations).
+  bool capture = true;
+  int callCount = 0;
   // Parameters asked for a text, in order: (param, value).
   std::vector<std::pair<int32_t, int32_t>> textRequests;
 

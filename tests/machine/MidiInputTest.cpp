@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "machine/MidiInput.h"
+#include "machine/PlaybackSong.h"
+
+namespace {
+
+using playback::Steps;
+
+TEST(NoteByteFromMidi, OctaveTimesSixteenPlusSemitonePlusOne) {
+  const std::pair<int32_t, int32_t> table[] = {{0, 1},     {11, 12},   {12, 17}, {60, 81},
+                                               {119, 156}, {120, 161}, {127, 168}};
+  for (auto [midi, note] : table) EXPECT_EQ(NoteByteFromMidi(midi), note) << midi;
+}
+
+// Four steps, all free, on MIDI channel 1 (the host's channel 0), playing into Synth.
+class MidiInput : public playback::PlaybackSong {
+ protected:
+  void SetUp() override {
+    PlaybackSong::SetUp();
+    AssignToSynth();
+    m->SetTrackCount(4);
+    for (int32_t i = 0; i < kMaxTracks; ++i) m->stepNote[i] = kNoteOff;
+    m->avals = 1;
+    host.timing.samplesPerTick = 10;
+    m->ProcessTick();  // steps of 10 samples
+  }
+  void Key(int32_t note, int32_t velocity) { m->MidiNoteIn(0, note, velocity); }
+  Steps HeldNotes() const { return Steps(m->stepNote, m->stepNote + 4); }
+};
+
+TEST_F(MidiInput, TakenOnlyOnTheChosenChannel) {
+  struct Case {
+    int32_t midiChannel, channel;
+    bool taken;
+  };
+  const Case cases[] = {
+      {0, 0, false}, {0, 15, false}, {0, -1, false},  // 0 takes nothing, on any channel
+      {1, 0, true},  {1, 1, false},  {16, 15, true},  {16, 0, false},
+      {1, std::numeric_limits<int32_t>::max(), false},
+  };
+  for (const Case& c : cases) {
+    m->avals = c.midiChannel;
+    m->stepNote[0] = kNoteOff;
+    m->playing = false;
+    m->MidiNoteIn(c.channel, 60, 100);
+    EXPECT_EQ(m->stepNote[0] == 81, c.taken) << c.midiChannel << " " << c.channel;
+    EXPECT_EQ(m->playing, c.taken) << c.midiChannel << " " << c.channel;
+  }
+}
+
+TEST_F(MidiInput, FirstKeyFromStoppedPlaysAtOnce) {
+  Key(60, 100);
+  EXPECT_EQ(HeldNotes(), (Steps{81, 255, 255, 255}));
+  EXPECT_EQ(m->stepVel[0], 200);
+  EXPECT_TRUE(m->playing);
+  EXPECT_EQ(m->curStep, 0);
+  EXPECT_EQ(m->sampleCount, 0);
+  ASSERT_EQ(synth->calls.size(), 1u);
+  EXPECT_EQ(synth->calls[0].tracks[0], 81);
+  EXPECT_EQ(synth->calls[0].tracks[1], 199);
+  synth->calls.clear();
+
+  // The next step falls due once more than a step length has been counted.
+  Work(10);
+  EXPECT_TRUE(synth->calls.empty());
+  Work(1);
+  EXPECT_EQ(m->curStep, 1);
+}
+
+TEST_F(MidiInput, HeldKeysFillFreeStepsAndReleasesFreeThem) {
+  Key(60, 100);
+  synth->calls.clear();
+  Key(62, 50);  // while playing: stored, not played at once
+  EXPECT_EQ(HeldNotes(), (Steps{81, 83, 255, 255}));
+  EXPECT_EQ(m->stepVel[1], 100);
+  EXPECT_TRUE(synth->calls.empty());
+
+  Key(62, 0);
+  EXPECT_EQ(HeldNotes(), (Steps{81, 255, 255, 255}));
+  EXPECT_TRUE(m->playing);
+  Key(64, 1);  // the lowest free step, before keys held longer
+  Key(67, 1);
+  EXPECT_EQ(HeldNotes(), (Steps{81, 85, 88, 255}));
+  Key(64, 0);
+  Key(67, 0);
+  Key(60, 0);
+  EXPECT_FALSE(m->playing);
+  EXPECT_TRUE(synth->calls.empty()) << "stopping sends nothing";
+}
+
+TEST_F(MidiInput, OneReleaseClearsEveryStepHoldingTheNote) {
+  m->stepNote[3] = 81;  // from the tracks
+  Key(60, 100);
+  Key(60, 100);
+  EXPECT_EQ(HeldNotes(), (Steps{81, 81, 255, 81}));
+  Key(60, 0);
+  EXPECT_EQ(HeldNotes(), (Steps{255, 255, 255, 255}));
+  EXPECT_FALSE(m->playing);
+}
+
+TEST_F(MidiInput, ANoteFromTheTracksKeepsPlaybackRunning) {
+  m->stepNote[2] = 40;
+  Key(60, 100);
+  Key(60, 0);
+  EXPECT_TRUE(m->playing);
+}
+
+// No free step: the key is dropped; a stopped machine stays stopped and no step at or beyond the
+// track count is read or played.
+TEST_F(MidiInput, NoFreeStep) {
+  for (int32_t i = 0; i < 4; ++i) m->stepNote[i] = 1 + i;
+  m->stepNote[4] = 99;
+  for (bool playing : {false, true}) {
+    m->playing = playing;
+    Key(60, 100);
+    EXPECT_EQ(HeldNotes(), (Steps{1, 2, 3, 4})) << playing;
+    EXPECT_EQ(m->stepNote[4], 99) << playing;
+    EXPECT_EQ(m->playing, playing);
+    EXPECT_TRUE(synth->calls.empty()) << playing;
+  }
+}
+
+TEST_F(MidiInput, WithoutTracksNothingIsTakenAndAReleaseStops) {
+  for (int32_t tracks : {0, -1}) {
+    m->SetTrackCount(tracks);
+    m->playing = false;
+    Key(60, 100);
+    EXPECT_FALSE(m->playing) << tracks;
+    EXPECT_EQ(m->stepNote[0], kNoteOff) << tracks;
+    m->playing = true;
+    Key(60, 0);
+    EXPECT_FALSE(m->playing) << tracks;
+  }
+  EXPECT_TRUE(synth->calls.empty());
+}
+
+TEST_F(MidiInput, KeysWithSkipPlayInTurn) {
+  m->offHandling = 2;
+  m->stepCount = 4;
+  Key(60, 100);
+  Key(64, 100);
+  for (int i = 0; i < 4; ++i) Work(10);
+  EXPECT_EQ(PlayedNotes(), (Steps{81, 85, 81, 85}));
+}
+
+}  // namespace
