@@ -1,0 +1,313 @@
+// Songs of the unit-test fixture with capturing turned off, so that a target machine's tick only
+// counts and allocates nothing: what a case measures is this machine's work, the fixture host's
+// short answers and the target machine's empty tick.
+#include "Cases.h"
+
+#include <cstring>
+
+#include "Floor.h"
+#include "machine/Machine.h"
+#include "support/FakeSong.h"
+#include "target/TargetParam.h"
+
+namespace bench {
+
+namespace {
+
+// Hides where a pointer came from, so that a call through it stays a call through the table as
+// the host makes it (the compiler would otherwise see the final class and call directly).
+template <class T>
+T* Opaque(T* p) {
+  asm volatile("" : "+r"(p));
+  return p;
+}
+
+constexpr int32_t kBlock = 256;      // samples per work call, a common host block
+constexpr int32_t kPlayedNote = 81;  // C-5
+constexpr int32_t kPlayedVel = 200;
+constexpr int32_t kSentVel = 199;    // 200 scaled onto 0..254 at Vel Mult 128
+
+class Song final : public Scene {
+ public:
+  using Loop = void (*)(Song&, int64_t);
+  explicit Song(Loop loop) : loop_(loop) {}
+
+  void Run(int64_t n) override { loop_(*this, n); }
+  int64_t TargetCalls() const override {
+    int64_t calls = 0;
+    for (const fake::TestMachine* t : targets) calls += t->callCount;
+    return calls;
+  }
+
+  fake::Host host;
+  mi* m = nullptr;
+  CMachineInterface* iface = nullptr;  // the machine as the host holds it
+  std::vector<fake::TestMachine*> targets;
+  // TextForValue's arguments.
+  int32_t param = 0, value = 0;
+  // What the floor writes: each target's blocks, their no-value images and the sent bytes.
+  FloorMachine floors[2] = {};
+  std::vector<uint8_t> globalImages[2], trackImages[2];
+  FloorStore note = {}, velocity = {};
+
+ private:
+  Loop loop_;
+};
+
+// --- The target machines -----------------------------------------------------------------------
+
+// Globals of every type and both kinds of no-value code; track parameters led by Note and
+// Velocity (the targets), the 8-parameter row with words among them.
+std::shared_ptr<fake::Description> TargetDescription(int32_t trackMax, int32_t trackParams) {
+  std::vector<fake::Param> globals{{ptNote, "Root", 1, 156, 0},
+                                   {ptByte, "Level", 0, 254, 255},
+                                   {ptWord, "Length", 0, 65534, 0xFFFF},
+                                   {ptSwitch, "Hold", 0, 1, 255}};
+  const std::vector<fake::Param> row{
+      {ptNote, "Note", 1, 156, 0},           {ptByte, "Velocity", 0, 254, 255},
+      {ptWord, "Cutoff", 0, 65534, 0xFFFF},  {ptSwitch, "Glide", 0, 1, 255},
+      {ptByte, "Pan", 0, 254, 255},          {ptNote, "Slide", 1, 156, 0},
+      {ptWord, "Offset", 0, 65534, 0xFFFF},  {ptByte, "Effect", 1, 254, 0}};
+  std::vector<fake::Param> tracks(row.begin(), row.begin() + trackParams);
+  return std::make_shared<fake::Description>(std::move(globals), std::move(tracks),
+                                             std::vector<fake::Attr>{}, trackMax);
+}
+
+// A block as a reset leaves it, from the parameters alone.
+std::vector<uint8_t> NoValueImage(const std::vector<fake::Param>& params, int32_t rows) {
+  std::vector<uint8_t> image;
+  for (int32_t r = 0; r < rows; ++r)
+    for (const fake::Param& p : params) {
+      image.push_back(static_cast<uint8_t>(p.none));
+      if (p.type == ptWord) image.push_back(static_cast<uint8_t>(p.none >> 8));
+    }
+  return image;
+}
+
+int64_t BlockBytes(const fake::Description& d) {
+  return d.GlobalBytes() + static_cast<int64_t>(d.info()->trackMax) * d.RowBytes();
+}
+
+// --- The songs ---------------------------------------------------------------------------------
+
+// A sequencer of `steps` steps past its first work call, every step holding C-5 at velocity 200;
+// the note target is track parameter 0 of machine "A", the velocity target track parameter 1 of
+// "A" or of a second machine "B" of the same kind.
+std::unique_ptr<Song> MakeSong(Song::Loop loop, std::shared_ptr<fake::Description> d,
+                               bool twoMachines, int32_t steps) {
+  auto s = std::make_unique<Song>(loop);
+  for (const char* name : {"A", "B"}) {
+    if (!twoMachines && std::strcmp(name, "B") == 0) break;
+    fake::TestMachine& t = s->host.Add(name, d);
+    t.capture = false;
+    s->targets.push_back(&t);
+  }
+  s->m = &s->host.AddSequencer("Tessary");
+  s->iface = s->m;
+  mi& m = *s->m;
+  m.SetTrackCount(steps);
+  m.noteTarget->Assign("A", tkTrack, 0);
+  m.velTarget->Assign(twoMachines ? "B" : "A", tkTrack, 1);
+  for (int32_t i = 0; i < steps; ++i) {
+    m.stepNote[i] = kPlayedNote;
+    m.stepVel[i] = kPlayedVel;
+  }
+  m.OnSamples(nullptr, 1, 0);  // the first work call: from here on every tick checks the targets
+
+  for (size_t k = 0; k < s->targets.size(); ++k) {
+    fake::TestMachine& t = *s->targets[k];
+    s->globalImages[k] = NoValueImage(d->globals, 1);
+    s->trackImages[k] = NoValueImage(d->tracks, d->info()->trackMax);
+    s->floors[k] = FloorMachine{&t, t.globals.data(), s->globalImages[k].data(),
+                                s->globalImages[k].size(), t.tracks.data(),
+                                s->trackImages[k].data(), s->trackImages[k].size()};
+  }
+  // Row 0 (Target Track 0): Note at its start, Velocity right after it.
+  s->note = FloorStore{s->targets.front()->tracks.data(), kPlayedNote};
+  s->velocity = FloorStore{s->targets.back()->tracks.data() + 1, kSentVel};
+  return s;
+}
+
+// One tick with the given globals, tracks left without values.
+void Tick(Song& s, int32_t samplesPerTick, const GlobalValues& globals) {
+  s.host.timing.samplesPerTick = samplesPerTick;
+  s.m->gvals = globals;
+  s.m->ProcessTick();
+}
+
+// Every global at its no-value code.
+constexpr GlobalValues kNoGlobals{0, 0, 0, 255, 255, 255, 255, 255, 255};
+// Step Length 1/1, Loop on, 'off' Mode 'off', Vel Mult 128, Trigger at step 0.
+constexpr GlobalValues kTriggerAtZero{1, 1, 0, 1, 0, 0, 0, 128, 0};
+
+// --- The operations ----------------------------------------------------------------------------
+
+void IdleWork(Song& s, int64_t n) {
+  CMachineInterface* const i = Opaque(s.iface);
+  for (int64_t k = 0; k < n; ++k) {
+    // While no step is due the count only grows: bring it back long before one could fall due.
+    if ((k & 1023) == 0) s.m->sampleCount = 0;
+    i->Work(0, kBlock, 0);
+  }
+}
+
+void Work(Song& s, int64_t n) {
+  CMachineInterface* const i = Opaque(s.iface);
+  for (int64_t k = 0; k < n; ++k) i->Work(0, kBlock, 0);
+}
+
+void PlayStep(Song& s, int64_t n) {
+  mi* const m = s.m;
+  for (int64_t k = 0; k < n; ++k) m->PlayStep(0);
+}
+
+void FloorOne(Song& s, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) FloorOneMachine(s.floors[0], s.note, s.velocity);
+}
+
+void FloorTwo(Song& s, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) FloorTwoMachines(s.floors[0], s.note, s.floors[1], s.velocity);
+}
+
+void ProcessTick(Song& s, int64_t n) {
+  CMachineInterface* const i = Opaque(s.iface);
+  for (int64_t k = 0; k < n; ++k) i->ProcessTick();
+}
+
+// A key pressed and released: the press takes the first free step, the release frees it again.
+void KeyPressAndRelease(Song& s, int64_t n) {
+  CMachineInterface* const i = Opaque(s.iface);
+  for (int64_t k = 0; k < n; ++k) {
+    i->MidiNoteIn(0, 60, 100);
+    i->MidiNoteIn(0, 60, 0);
+  }
+}
+
+void TextForValue(Song& s, int64_t n) {
+  CMachineInterface* const i = Opaque(s.iface);
+  for (int64_t k = 0; k < n; ++k) {
+    // The fixture logs every text it is asked for; clearing keeps the log's memory, so it stops
+    // allocating once it has grown this far.
+    if ((k & 1023) == 0)
+      for (fake::TestMachine* t : s.targets) t->textRequests.clear();
+    i->TextForValue(s.param, s.value);
+  }
+}
+
+// --- The cases ---------------------------------------------------------------------------------
+
+std::unique_ptr<Song> SynthSong(Song::Loop loop, int32_t steps) {
+  return MakeSong(loop, fake::SynthDescription(16), false, steps);
+}
+
+void AddWorkCases(std::vector<Case>& cases) {
+  cases.push_back({"Work/idle", [] {
+                     auto s = SynthSong(IdleWork, 16);
+                     Tick(*s, 1 << 24, kTriggerAtZero);  // playing, the next step far away
+                     return s;
+                   },
+                   0, 0});
+  const int64_t bytes = BlockBytes(*fake::SynthDescription(16)) + 2;
+  cases.push_back({"Work/step due", [] {
+                     auto s = SynthSong(Work, 16);
+                     Tick(*s, kBlock, kTriggerAtZero);  // one step per block
+                     return s;
+                   },
+                   1, bytes});
+  cases.push_back({"Work/step due/floor", [] { return SynthSong(FloorOne, 16); }, 1, bytes});
+}
+
+void AddTickCases(std::vector<Case>& cases) {
+  cases.push_back({"ProcessTick/128 tracks/all values", [] {
+                     auto s = SynthSong(ProcessTick, 128);
+                     for (int32_t i = 0; i < kMaxTracks; ++i)
+                       s->m->tvals[i] = TrackValues{static_cast<uint8_t>(1 + i % 156),
+                                                    static_cast<uint8_t>(2 * (i % 127))};
+                     // Globals stay in place: every tick takes them all, Trigger included.
+                     Tick(*s, 5292, kTriggerAtZero);
+                     return s;
+                   },
+                   0, 0});
+  cases.push_back({"ProcessTick/128 tracks/no values", [] {
+                     auto s = SynthSong(ProcessTick, 128);
+                     Tick(*s, 5292, kNoGlobals);
+                     return s;
+                   },
+                   0, 0});
+}
+
+void AddPlayedStepCases(std::vector<Case>& cases) {
+  for (const bool two : {false, true})
+    for (const int32_t trackParams : {2, 8})
+      for (const int32_t trackMax : {1, 16, 128}) {
+        const std::string name = std::string("PlayStep/") + (two ? "two machines/" : "one machine/") +
+                                 std::to_string(trackMax) + " tracks x " +
+                                 std::to_string(trackParams) + " params";
+        const int64_t bytes =
+            (two ? 2 : 1) * BlockBytes(*TargetDescription(trackMax, trackParams)) + 2;
+        const int64_t calls = two ? 2 : 1;
+        auto make = [two, trackMax, trackParams](Song::Loop loop) {
+          return MakeSong(loop, TargetDescription(trackMax, trackParams), two, 16);
+        };
+        cases.push_back({name, [make] { return make(PlayStep); }, calls, bytes});
+        cases.push_back({name + "/floor", [make, two] { return make(two ? FloorTwo : FloorOne); },
+                         calls, bytes});
+      }
+}
+
+void AddMidiCases(std::vector<Case>& cases) {
+  cases.push_back({"MidiNoteIn/128 steps/key while playing, last step free", [] {
+                     auto s = SynthSong(KeyPressAndRelease, 128);
+                     s->m->avals = 1;
+                     // Other notes in every step but the last: the press searches all the way.
+                     for (int32_t i = 0; i < kMaxTracks - 1; ++i) s->m->stepNote[i] = 1 + i % 64;
+                     s->m->stepNote[kMaxTracks - 1] = kNoteOff;
+                     s->m->playing = true;
+                     return s;
+                   },
+                   0, 0});
+  cases.push_back({"MidiNoteIn/128 steps/key while stopped, played at once", [] {
+                     auto s = SynthSong(KeyPressAndRelease, 128);
+                     s->m->avals = 1;
+                     for (int32_t i = 0; i < kMaxTracks; ++i) s->m->stepNote[i] = kNoteOff;
+                     s->m->playing = false;
+                     return s;
+                   },
+                   1, 0});
+}
+
+void AddTextCases(std::vector<Case>& cases) {
+  // A value of each parameter whose text is formatted (or borrowed) rather than fixed, where
+  // there is one: 3 divs, 1/4 ticks, 8, On, Skip, Yes, null, 15.63%, 5, the targets' own texts.
+  const int32_t values[] = {3, 4, 8, 1, 2, 1, 0, 20, 5, kPlayedNote, kPlayedVel};
+  for (int32_t p = 0; p < 11; ++p) {
+    const int32_t value = values[p];
+    cases.push_back({"TextForValue/" + std::to_string(p), [p, value] {
+                       auto s = SynthSong(TextForValue, 16);
+                       Tick(*s, 5292, kNoGlobals);
+                       s->param = p;
+                       s->value = value;
+                       return s;
+                     },
+                     0, 0});
+  }
+}
+
+std::vector<Case> MakeCases() {
+  std::vector<Case> cases;
+  AddWorkCases(cases);
+  AddTickCases(cases);
+  AddPlayedStepCases(cases);
+  AddMidiCases(cases);
+  AddTextCases(cases);
+  return cases;
+}
+
+}  // namespace
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = MakeCases();
+  return cases;
+}
+
+}  // namespace bench

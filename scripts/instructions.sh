@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Counts the instructions of every benchmark case under callgrind, which give the same figures on
+# every run where times wander, and prints them as Markdown tables like scripts/bench.sh.
+#   scripts/instructions.sh [runs per case, default 1000] [part of a case name]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${KT_BENCH_BUILD:-$root/build/bench}"
+runs="${1:-1000}"
+only="${2:-}"
+"$root/scripts/bench.sh" --build-only
+
+dumps="$build/callgrind"
+rm -rf "$dumps"
+mkdir -p "$dumps"
+# Collection is off except between the driver's toggles around each case's measured runs; each
+# case ends in a dump of its own named after it.
+valgrind --tool=callgrind --collect-atstart=no --compress-strings=no \
+  --callgrind-out-file="$dumps/cg.out" "$build/bin/kt_instructions" "$runs" "$only" \
+  >"$dumps/cases.tsv" 2>"$dumps/valgrind.log" || { cat "$dumps/valgrind.log" >&2; exit 1; }
+python3 "$root/bench/report.py" instructions "$dumps" "$runs"
