@@ -19,6 +19,8 @@ struct LayoutCase {
   int globalSize, rowSize;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class BlockLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(BlockLayoutTest, PacksInDescriptorOrderWithoutGaps) {
@@ -37,11 +39,15 @@ TEST_P(BlockLayoutTest, PacksInDescriptorOrderWithoutGaps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockLayoutTest,
-    ::testing::Values(
-        LayoutCase{"BytesWordSwitchNote", {kByte, kWord, kSwitch, kNote}, {kNote, kWord, kByte},
-                   {0, 1, 3, 4}, {0, 1, 3}, 5, 4},
-        LayoutCase{"WordsOnly", {kWord, kWord}, {kWord}, {0, 2}, {0}, 4, 2},
-        LayoutCase{"NoTrackParameters", {kNote}, {}, {0}, {}, 1, 0}),
+    ::testing::Values(LayoutCase{"BytesWordSwitchNote",
+                                 {kByte, kWord, kSwitch, kNote},
+                                 {kNote, kWord, kByte},
+                                 {0, 1, 3, 4},
+                                 {0, 1, 3},
+                                 5,
+                                 4},
+                      LayoutCase{"WordsOnly", {kWord, kWord}, {kWord}, {0, 2}, {0}, 4, 2},
+                      LayoutCase{"NoTrackParameters", {kNote}, {}, {0}, {}, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockLayoutRowTest, TrackOffsetCountsWholeRows) {
@@ -83,7 +89,8 @@ TEST(BuiltinMachineTest, ApplyAttributesSeesTheAttributeBlock) {
   Machine& m = *song.AddBuiltin(BuiltinSpec::WithAttributes(), "Attrs");
   m.SetAttribute(1, 0x12345678);
   ASSERT_EQ(m.Builtin()->AttributeApplies().size(), 1u);
-  EXPECT_EQ(m.Builtin()->AttributeApplies()[0].attributes, (std::vector<std::int32_t>{0, 0x12345678}));
+  EXPECT_EQ(m.Builtin()->AttributeApplies()[0].attributes,
+            (std::vector<std::int32_t>{0, 0x12345678}));
   EXPECT_TRUE(m.Builtin()->Ticks().empty());
 }
 
@@ -113,6 +120,8 @@ struct StrayCase {
   const char* block;
   bool after;
 };
+
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
 
 class GuardTest : public ::testing::TestWithParam<StrayCase> {};
 

@@ -29,6 +29,8 @@ struct FailCase {
   const char* says;
 };
 
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
 class CliErrorTest : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(CliErrorTest, FailsWithOneLineOnStandardError) {

@@ -18,6 +18,8 @@ struct LineCase {
   const char* line;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class MessageBoxLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(MessageBoxLineTest, FormatsAndParsesBack) {
@@ -31,7 +33,8 @@ TEST_P(MessageBoxLineTest, FormatsAndParsesBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageBoxLineTest,
     ::testing::Values(
-        LineCase{"OneLine", {"Error", "Incompatible data"}, "message box \"Error\": Incompatible data"},
+        LineCase{
+            "OneLine", {"Error", "Incompatible data"}, "message box \"Error\": Incompatible data"},
         LineCase{"Newlines", {"Error", "a\nb\n* c"}, "message box \"Error\": a\\nb\\n* c"},
         LineCase{"QuotesAndColons", {"About", "x: \"y\""}, "message box \"About\": x: \"y\""},
         LineCase{"Empty", {"", ""}, "message box \"\": "}),

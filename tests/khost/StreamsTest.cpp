@@ -22,6 +22,8 @@ struct ReadCase {
   std::size_t pastEnd;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class InputStreamTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(InputStreamTest, ReadBytesDeliversTheNextBytes) {

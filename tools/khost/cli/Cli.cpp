@@ -21,9 +21,10 @@ void PrintParams(const char* heading, const std::vector<ParamDesc>& params, int 
   out << heading << " " << params.size() << "\n";
   for (std::size_t i = 0; i < params.size(); ++i) {
     const ParamDesc& p = params[i];
-    out << "  [" << first + static_cast<int>(i) << "] " << TypeName(p.type) << " " << Quoted(p.label)
-        << " / " << Quoted(p.description) << ": " << p.lowest << ".." << p.highest << ", no value "
-        << p.valueNone << ", flags " << Hex(p.flags) << ", default " << p.valueDefault << "\n";
+    out << "  [" << first + static_cast<int>(i) << "] " << TypeName(p.type) << " "
+        << Quoted(p.label) << " / " << Quoted(p.description) << ": " << p.lowest << ".."
+        << p.highest << ", no value " << p.valueNone << ", flags " << Hex(p.flags) << ", default "
+        << p.valueDefault << "\n";
   }
 }
 

@@ -157,7 +157,8 @@ BuiltinMachine::BuiltinMachine(const BuiltinSpec& spec) : layout_(MachineDesc{})
   object_.header.timing = nullptr;
   object_.header.host = nullptr;
   object_.owner = this;
-  for (int i = 0; i < layout_.attrCount; ++i) AttributeBlock()[i] = desc_.attributes[i].valueDefault;
+  for (int i = 0; i < layout_.attrCount; ++i)
+    AttributeBlock()[i] = desc_.attributes[i].valueDefault;
 }
 
 BuiltinMachine::~BuiltinMachine() = default;
@@ -178,11 +179,13 @@ void BuiltinMachine::ClearLog() {
 }
 
 std::int32_t BuiltinMachine::Global(const BlockSnapshot& s, int index) const {
-  return LoadValue(s.globals.data() + layout_.globalOffsets.at(index), desc_.globals.at(index).type);
+  return LoadValue(s.globals.data() + layout_.globalOffsets.at(index),
+                   desc_.globals.at(index).type);
 }
 
 std::int32_t BuiltinMachine::Track(const BlockSnapshot& s, int track, int index) const {
-  return LoadValue(s.tracks.data() + layout_.TrackOffset(track, index), desc_.tracks.at(index).type);
+  return LoadValue(s.tracks.data() + layout_.TrackOffset(track, index),
+                   desc_.tracks.at(index).type);
 }
 
 std::string BuiltinMachine::TextFor(const ParamDesc& param, int value) {
@@ -231,7 +234,9 @@ void KH_THISCALL BuiltinMachine::ApplyAttributes(void* self) {
   m.Notify(CallKind::kApplyAttributes);
 }
 
-void KH_THISCALL BuiltinMachine::SetTrackCount(void* self, int count) { Of(self).trackCount_ = count; }
+void KH_THISCALL BuiltinMachine::SetTrackCount(void* self, int count) {
+  Of(self).trackCount_ = count;
+}
 void KH_THISCALL BuiltinMachine::MidiNoteIn(void*, int, int, int) {}
 
 const char* KH_THISCALL BuiltinMachine::TextForValue(void* self, int position, int value) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <ostream>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,6 +27,8 @@ std::string FormatMessageBox(const MessageBoxRecord& box) {
   }
   return std::string(box.dialog ? "dialog \"" : "message box \"") + box.caption + "\": " + text;
 }
+
+void PrintTo(const MessageBoxRecord& box, std::ostream* os) { *os << FormatMessageBox(box); }
 
 bool ParseMessageBoxLine(const std::string& line, MessageBoxRecord& box) {
   static const std::string kStart = "message box \"";
@@ -91,7 +94,8 @@ BOOL CALLBACK VisitTop(HWND w, LPARAM param) {
 }
 
 void Press(HWND w, int id) {
-  PostMessageA(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, id)));
+  PostMessageA(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(w, id)));
 }
 
 // Runs for the life of the process once the first capture starts.

@@ -34,49 +34,43 @@ void* const* HostCallbacks::Table() {
 HostCallbacks::HostCallbacks(Song& song, Machine& machine)
     : object_{Table(), this}, song_(song), machine_(machine) {}
 
-int HostCallbacks::TotalCalls() const {
+int HostCallbacks::CallCount(int position) const {
   int n = 0;
-  for (int c : calls_) n += c;
+  for (int p : order_) n += p == position;
   return n;
 }
 
 CKitImplementation* KH_THISCALL HostCallbacks::GetKitImplementation(void* self, int a, int b) {
-  HostCallbacks& h = Of(self);
-  ++h.calls_[host::kGetKitImplementation];
+  HostCallbacks& h = Of(self, host::kGetKitImplementation);
   h.kitArguments_ = {a, b};
   return h.machine_.kit_.Raw();
 }
 
 void KH_THISCALL HostCallbacks::RegisterExtension(void* self, CMachineInterfaceEx* ex) {
-  HostCallbacks& h = Of(self);
-  ++h.calls_[host::kRegisterExtension];
+  HostCallbacks& h = Of(self, host::kRegisterExtension);
   h.extension_ = ex;
 }
 
 CHostMachine* KH_THISCALL HostCallbacks::CurrentMachine(void* self) {
-  HostCallbacks& h = Of(self);
-  ++h.calls_[host::kCurrentMachine];
+  HostCallbacks& h = Of(self, host::kCurrentMachine);
   return h.machine_.record_.Raw();
 }
 
 // Every machine of the song, in the order they were added; the count includes the NUL.
 void KH_THISCALL HostCallbacks::EnumerateMachineNames(void* self, CMachineDataOutput* out) {
-  HostCallbacks& h = Of(self);
-  ++h.calls_[host::kEnumerateMachineNames];
+  HostCallbacks& h = Of(self, host::kEnumerateMachineNames);
   for (Machine* m : h.song_.Machines())
     WriteBytesTo(out, m->name_.c_str(), static_cast<int>(m->name_.size() + 1));
 }
 
 CHostMachine* KH_THISCALL HostCallbacks::FindMachine(void* self, const char* name) {
-  HostCallbacks& h = Of(self);
-  ++h.calls_[host::kFindMachine];
+  HostCallbacks& h = Of(self, host::kFindMachine);
   Machine* m = name ? h.song_.Find(name) : nullptr;
   return m ? m->record_.Raw() : nullptr;
 }
 
 const CMachineInfo* KH_THISCALL HostCallbacks::QueryMachineInfo(void* self, CHostMachine* record) {
-  HostCallbacks& h = Of(self);
-  ++h.calls_[host::kQueryMachineInfo];
+  HostCallbacks& h = Of(self, host::kQueryMachineInfo);
   Machine* m = h.song_.ByRecord(record);
   if (!m) h.song_.Note("QueryMachineInfo with a record that is not of this song");
   return m ? m->info_ : nullptr;
@@ -84,8 +78,7 @@ const CMachineInfo* KH_THISCALL HostCallbacks::QueryMachineInfo(void* self, CHos
 
 // A removed machine keeps answering the name it had, under which the song finds none or another.
 const char* KH_THISCALL HostCallbacks::QueryMachineName(void* self, CHostMachine* record) {
-  HostCallbacks& h = Of(self);
-  ++h.calls_[host::kQueryMachineName];
+  HostCallbacks& h = Of(self, host::kQueryMachineName);
   Machine* m = h.song_.ByRecord(record);
   if (!m) h.song_.Note("QueryMachineName with a record that is not of this song");
   if (!m || m->nameIsNull_) return nullptr;
@@ -95,12 +88,11 @@ const char* KH_THISCALL HostCallbacks::QueryMachineName(void* self, CHostMachine
 // ---- ValueFrame --------------------------------------------------------------------------------
 
 ValueFrame::ValueFrame(const MachineDesc& desc)
-    : layout_(desc),
-      globals_(layout_.globalSize),
-      tracks_(layout_.TrackBlockSize()) {
+    : layout_(desc), globals_(layout_.globalSize), tracks_(layout_.TrackBlockSize()) {
   for (std::size_t i = 0; i < desc.globals.size(); ++i) {
     globalTypes_.push_back(desc.globals[i].type);
-    StoreValue(&globals_[layout_.globalOffsets[i]], desc.globals[i].type, desc.globals[i].valueNone);
+    StoreValue(&globals_[layout_.globalOffsets[i]], desc.globals[i].type,
+               desc.globals[i].valueNone);
   }
   for (const ParamDesc& p : desc.tracks) trackTypes_.push_back(p.type);
   for (int t = 0; t < layout_.trackRows; ++t)
@@ -268,6 +260,10 @@ Machine* Song::AddMachine(std::shared_ptr<Library> library, const std::string& n
   machine->AttachLibrary(std::move(library));
   machine->Bind(object);
   Machine* m = machine.get();
+  // The host owns the attribute values: they start at their defaults.
+  std::int32_t* attrs = m->Calls().Header()->attrValues;
+  for (std::size_t i = 0; attrs && i < m->desc_->attributes.size(); ++i)
+    attrs[i] = m->desc_->attributes[i].valueDefault;
   byRecord_[m->record_.Raw()] = m;
   machines_.push_back(std::move(machine));
   if (options.initialise) {

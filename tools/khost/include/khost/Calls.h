@@ -51,7 +51,9 @@ class MachineCalls {
     return CallPosition<bool>(object_, mi::kPosition16, a, b, c);
   }
   void Position17() { CallPosition<void>(object_, mi::kPosition17); }
-  std::int32_t Position18(Word a) { return CallPosition<std::int32_t>(object_, mi::kPosition18, a); }
+  std::int32_t Position18(Word a) {
+    return CallPosition<std::int32_t>(object_, mi::kPosition18, a);
+  }
 
   // Kit hooks: a host never calls them, the kit does; tests reach them to check base behaviour.
   CMachineInterfaceEx* GetExtension() {

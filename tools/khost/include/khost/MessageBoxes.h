@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct MessageBoxRecord {
 
 // `message box "CAPTION": TEXT`, newlines of TEXT as \n.
 std::string FormatMessageBox(const MessageBoxRecord& box);
-// The reverse; false for a line of another shape.
+// Test output shows a record as its line.
+void PrintTo(const MessageBoxRecord& box, std::ostream* os);
+// The reverse of FormatMessageBox; false for a line of another shape.
 bool ParseMessageBoxLine(const std::string& line, MessageBoxRecord& box);
 
 // Collects the message boxes raised while it exists into `into`. Scopes nest; the outermost one

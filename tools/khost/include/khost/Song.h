@@ -37,9 +37,11 @@ class HostCallbacks {
 
   CHostCallbacks* Raw() { return reinterpret_cast<CHostCallbacks*>(&object_); }
 
-  int CallCount(int position) const { return calls_.at(position); }
-  int TotalCalls() const;
-  void ResetCounts() { calls_.fill(0); }
+  int CallCount(int position) const;
+  int TotalCalls() const { return static_cast<int>(order_.size()); }
+  // Positions called, in order.
+  const std::vector<int>& CallOrder() const { return order_; }
+  void ResetCounts() { order_.clear(); }
   // Arguments of the last GetKitImplementation call.
   std::pair<int, int> KitArguments() const { return kitArguments_; }
   CMachineInterfaceEx* RegisteredExtension() const { return extension_; }
@@ -50,7 +52,9 @@ class HostCallbacks {
     HostCallbacks* owner;
   };
   static void* const* Table();
-  static HostCallbacks& Of(void* self) { return *static_cast<Object*>(self)->owner; }
+  static HostCallbacks& Of(void* self, int position) {
+    return static_cast<Object*>(self)->owner->Count(position);
+  }
 
   // Called by the machine on the thread of whatever host call it is in.
   static CKitImplementation* KH_THISCALL GetKitImplementation(void* self, int a, int b);
@@ -61,10 +65,15 @@ class HostCallbacks {
   static const CMachineInfo* KH_THISCALL QueryMachineInfo(void* self, CHostMachine* record);
   static const char* KH_THISCALL QueryMachineName(void* self, CHostMachine* record);
 
+  HostCallbacks& Count(int position) {
+    order_.push_back(position);
+    return *this;
+  }
+
   Object object_;
   Song& song_;
   Machine& machine_;
-  std::array<int, host::kCount> calls_{};
+  std::vector<int> order_;
   std::pair<int, int> kitArguments_{0, 0};
   CMachineInterfaceEx* extension_ = nullptr;
 };

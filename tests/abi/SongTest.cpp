@@ -1,0 +1,84 @@
+// The machine in a song of khost: its message boxes reach the host, and a step it plays lands in a
+// built-in machine found through that machine's record.
+#include <gtest/gtest.h>
+
+#include "MachineLibrary.h"
+
+namespace abitest {
+namespace {
+
+using khost::Machine;
+using khost::MessageBoxRecord;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kKit = khost::KitImplementation::kDataVersion;
+
+class MachineSongTest : public MachineTest {
+ protected:
+
+};
+
+TEST_F(MachineSongTest, SavedDataOfAnotherVersionRaisesTheErrorBox) {
+  khost::MachineOptions options;
+  options.savedData = Bytes{kKit, 0x02, 0x01, 0x00};
+  Machine& m = Add("Tessary", options);
+  EXPECT_EQ(song.MessageBoxes(), (std::vector<MessageBoxRecord>{{"Error", "Incompatible data"}}));
+  EXPECT_EQ(m.SaveMachineData(), (Bytes{0x01, 0x00, 0x01, 0x00}));
+}
+
+TEST_F(MachineSongTest, AboutRaisesItsBox) {
+  Machine& m = Add("Tessary");
+  m.RunCommand(1);
+  const auto boxes = song.TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "About");
+  EXPECT_EQ(boxes[0].text.rfind("Korvex Tessary v0.0\n", 0), 0u) << boxes[0].text;
+  EXPECT_FALSE(boxes[0].dialog);
+}
+
+TEST_F(MachineSongTest, CommandsOutsideTheMenuRaiseNothing) {
+  Machine& m = Add("Tessary");
+  m.RunCommand(2);
+  m.RunCommand(-1);
+  EXPECT_TRUE(song.MessageBoxes().empty());
+}
+
+#ifdef _WIN32
+TEST_F(MachineSongTest, AssignOpensTheDialogWhichTheHostCancels) {
+  Machine& m = Add("Tessary");
+  m.RunCommand(0);
+  EXPECT_EQ(song.MessageBoxes(),
+            (std::vector<MessageBoxRecord>{{"Korvex Tessary - Parameter Assignment", "", true}}));
+}
+#endif
+
+TEST_F(MachineSongTest, StepLandsInTheTargetMachineThroughItsRecord) {
+  Machine& synth = *song.AddBuiltin(khost::BuiltinSpec::Synth(), "Synth");
+  // Note target: Synth's global 0; velocity target: Synth's track parameter 1.
+  khost::MachineOptions options;
+  options.savedData = Bytes{kKit, 0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 0, 0, 0, 0, 1, 0, 0, 0,
+                            0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 1, 0, 0, 0, 2, 0, 0, 0};
+  options.tracks = 4;
+  Machine& seq = Add("Seq", options);
+
+  // Step 0 holds note 81, velocity 200; Trigger 0 arms it.
+  seq.Tick(seq.Frame().Global(0, 1).Global(1, 1).Global(7, 128).Global(8, 0).Track(0, 0, 81).Track(
+      0, 1, 200));
+  seq.Work(256);  // the first work call only starts the clock
+  seq.Tick();     // resolves both targets by name
+  EXPECT_TRUE(synth.Builtin()->Ticks().empty());
+  seq.Work(256);  // step 0 falls due
+
+  const khost::BuiltinMachine& b = *synth.Builtin();
+  ASSERT_EQ(b.Ticks().size(), 1u);
+  EXPECT_EQ(b.Global(b.Ticks()[0], 0), 81);
+  EXPECT_EQ(b.Track(b.Ticks()[0], 0, 0), 0);
+  EXPECT_EQ(b.Track(b.Ticks()[0], 0, 1), 199);
+  EXPECT_EQ(b.Track(b.Ticks()[0], 1, 1), 255);
+  EXPECT_TRUE(b.CheckGuards().empty());
+  EXPECT_TRUE(song.MessageBoxes().empty());
+  EXPECT_TRUE(song.Problems().empty());
+}
+
+}  // namespace
+}  // namespace abitest
