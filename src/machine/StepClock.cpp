@@ -94,8 +94,9 @@ int32_t mi::ScaleVelocity(int32_t v) const {
   const CParameterInfo& p = *velTarget->param;
   if (p.paramType == ptSwitch) return v > 128 ? 1 : 0;
 
-  // Two single-precision roundings, as a host-side float pipeline would make them: they shift some
-  // results by one against exact arithmetic. (float(v) is exact for every velocity a step holds.)
+  // Both steps round to single precision, which shifts some results by one against exact
+  // arithmetic (128 at Vel Mult 128 gives 127); those values are the machine's. float(v) is exact
+  // for every velocity a step can hold.
   const float q = static_cast<float>(v) / 254.0f;
   float x = q * velScale;
   if (x < 0.0f) x = 0.0f;

@@ -139,6 +139,23 @@ TEST_F(MidiInput, WithoutTracksNothingIsTakenAndAReleaseStops) {
   EXPECT_TRUE(synth->calls.empty());
 }
 
+// A key taken into a step beyond Num Steps plays at once; advancing never comes back to it.
+TEST_F(MidiInput, AKeyBeyondNumStepsPlaysOnce) {
+  for (bool looping : {true, false}) {
+    m->stepNote[0] = 40;
+    m->stepNote[1] = 41;
+    m->stepNote[2] = kNoteOff;
+    m->stepCount = 2;
+    m->looping = looping;
+    m->playing = false;
+    Key(60, 100);
+    for (int i = 0; i < 3; ++i) Work(11);
+    EXPECT_EQ(PlayedNotes(), looping ? Steps({81, 40, 41, 40}) : Steps{81}) << looping;
+    EXPECT_EQ(m->playing, looping) << "keys still held";
+    Key(60, 0);
+  }
+}
+
 TEST_F(MidiInput, KeysWithSkipPlayInTurn) {
   m->offHandling = 2;
   m->stepCount = 4;
