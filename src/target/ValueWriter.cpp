@@ -76,7 +76,9 @@ void ResetToNoValue(CHostMachine* machine, const CMachineInfo& info) {
 void SendValue(CTargetParam& target, int32_t track, int32_t value, bool callTick, bool resetFirst) {
   if (!target.Usable()) return;
   const CMachineInfo* info = target.host->QueryMachineInfo(target.machine);
-  if (info == nullptr) return;
+  // Asked afresh at every send, so checked afresh too: the reset and the offsets walk the
+  // description by its counts.
+  if (!DescriptionIsSound(info)) return;
   // A track beyond the machine's rows is skipped whole: no reset, no write, no call.
   if (target.kind == tkTrack && (track < 0 || track >= info->trackMax)) return;
   CMachineInterface* i = CTargetParam::TargetInterface(target.machine);

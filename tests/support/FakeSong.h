@@ -41,6 +41,8 @@ class Description {
   // attrList) becomes null.
   void NullLabel(size_t paramPosition) { params_.at(paramPosition).label = nullptr; }
   void NullAttrLabel(size_t attrPosition) { attrInfos_.at(attrPosition).label = nullptr; }
+  // For tests of damaged descriptions: the record the host hands out, changed in place.
+  CMachineInfo& Edit() { return info_; }
   int32_t GlobalBytes() const;
   int32_t RowBytes() const;
 

@@ -1,0 +1,37 @@
+// The message boxes the machine shows while a watcher lives, oldest first, read back the same way
+// in both builds. Natively the stand-in platform records them. On Windows a message box is a real
+// window that blocks the thread showing it, so a watcher thread finds every box of this process,
+// reads caption, text and whether it is system-modal, and presses OK. A test that may raise a box
+// on Windows must keep a watcher alive around the call, or it waits for a user who never comes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace support {
+
+struct ShownMessage {
+  std::string caption;
+  std::string text;
+  bool systemModal;
+};
+
+class MessageWatcher {
+ public:
+  MessageWatcher();
+  ~MessageWatcher();
+  MessageWatcher(const MessageWatcher&) = delete;
+  MessageWatcher& operator=(const MessageWatcher&) = delete;
+
+  // Everything shown since construction (or the last Clear). A box is recorded before it is closed,
+  // so once the call that showed it has returned, it is here.
+  std::vector<ShownMessage> Shown() const;
+  void Clear();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace support

@@ -1,0 +1,165 @@
+// Targets the target machine's description does not have, from the dialog, from saved data or
+// already in a record, and descriptions that do not hold what their counts promise: each is
+// refused without a read outside the description or a write outside the value blocks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "target/SongScene.h"
+#include "target/ValueWriter.h"
+
+namespace {
+
+using scene::Block;
+using scene::RecordState;
+using scene::Song;
+using scene::StateOf;
+
+constexpr uint8_t kPattern = 0x77;
+
+enum class Damage { kNone, kNoParamList, kNoAttrList, kCountsBeyondList, kNullEntry, kNegativeCount };
+
+// Where an entry past the list's end points: any read through it faults.
+const CParameterInfo* const kPoison = reinterpret_cast<const CParameterInfo*>(std::uintptr_t{8});
+
+// Damages the description of a machine already in the song; the list it may need lives here.
+struct DamagedList {
+  std::vector<const CParameterInfo*> entries;
+
+  void Apply(Damage damage, fake::Description& description) {
+    CMachineInfo& info = description.Edit();
+    const int32_t n = info.globalParamCount + info.trackParamCount;
+    entries.assign(info.paramList, info.paramList + n + 1);
+    switch (damage) {
+      case Damage::kNone: return;
+      case Damage::kNoParamList: info.paramList = nullptr; return;
+      case Damage::kNoAttrList: info.attrList = nullptr; return;
+      case Damage::kCountsBeyondList:
+        // The counts run past the terminating null into what is no descriptor at all.
+        entries.resize(entries.size() + 64, kPoison);
+        info.globalParamCount += 32;
+        break;
+      case Damage::kNullEntry: entries[1] = nullptr; break;
+      case Damage::kNegativeCount: info.trackParamCount = -1; return;
+    }
+    info.paramList = entries.data();
+  }
+};
+
+struct Case {
+  const char* what;
+  Damage damage;
+  int32_t kind, index;
+};
+
+const Case kCases[] = {
+    {"kind 7", Damage::kNone, 7, 0},
+    {"kind 0", Damage::kNone, 0, 0},
+    {"global index at the count", Damage::kNone, tkGlobal, 4},
+    {"global index 99", Damage::kNone, tkGlobal, 99},
+    {"negative global index", Damage::kNone, tkGlobal, -1},
+    {"track index at the count", Damage::kNone, tkTrack, 2},
+    {"negative track index", Damage::kNone, tkTrack, -1},
+    {"attribute index at the count", Damage::kNone, tkAttribute, 2},
+    {"attribute index 99", Damage::kNone, tkAttribute, 99},
+    {"negative attribute index", Damage::kNone, tkAttribute, -1},
+    {"global parameter, no parameter list", Damage::kNoParamList, tkGlobal, 0},
+    {"track parameter, no parameter list", Damage::kNoParamList, tkTrack, 0},
+    {"attribute, no attribute list", Damage::kNoAttrList, tkAttribute, 0},
+    {"global parameter, no attribute list", Damage::kNoAttrList, tkGlobal, 0},
+    {"counts beyond the list's end", Damage::kCountsBeyondList, tkTrack, 0},
+    {"a null entry beside the target", Damage::kNullEntry, tkGlobal, 0},
+    {"a negative count", Damage::kNegativeCount, tkGlobal, 0},
+};
+
+// The machine of that name with the description damaged, every block filled with a pattern.
+struct Scene : Song {
+  explicit Scene(Damage damage) : four(host.Add("Four", scene::FourDescription())) {
+    list.Apply(damage, *four.description);
+    four.Fill(kPattern);
+  }
+  void ExpectUntouched(const char* what, const char* path) {
+    EXPECT_EQ(four.globals.Snapshot(), scene::Bytes(four.globals.size(), kPattern)) << what << path;
+    EXPECT_EQ(four.tracks.Snapshot(), scene::Bytes(four.tracks.size(), kPattern)) << what << path;
+    EXPECT_EQ(four.attrs.Snapshot(), scene::Bytes(four.attrs.size(), kPattern)) << what << path;
+    EXPECT_TRUE(four.calls.empty()) << what << path;
+    EXPECT_TRUE(four.GuardsIntact()) << what << path;
+  }
+  fake::TestMachine& four;
+  DamagedList list;
+};
+
+// The step player's two sends, with every flag.
+void PlayInto(CTargetParam& target) {
+  SendValue(target, 0, 60, false, true);
+  SendValue(target, 0, 100, true, false);
+}
+
+TEST(RefusedTarget, ChosenInTheDialog) {
+  for (const Case& c : kCases) {
+    Scene song(c.damage);
+    mi& seq = song.New();
+    seq.noteTarget->Assign("Four", c.kind, c.index);
+    EXPECT_FALSE(seq.noteTarget->assigned) << c.what;
+    PlayInto(*seq.noteTarget);
+    song.ExpectUntouched(c.what, ", from the dialog");
+  }
+}
+
+TEST(RefusedTarget, LoadedFromASong) {
+  for (const Case& c : kCases) {
+    Scene song(c.damage);
+    mi& seq = song.Load(scene::Join(Block("Four", c.index, c.kind), scene::Unassigned()));
+    scene::BeginWork(seq);
+    seq.ProcessTick();
+    // The machine was found; only its parameter is missing. Nothing to tell the user by name.
+    EXPECT_EQ(StateOf(*seq.noteTarget), (RecordState{false, false, "", 0, 0})) << c.what;
+    EXPECT_TRUE(song.messages.Shown().empty()) << c.what;
+    PlayInto(*seq.noteTarget);
+    seq.ProcessTick();
+    song.ExpectUntouched(c.what, ", from saved data");
+  }
+}
+
+// A record that became usable before its machine's description stopped holding the parameter.
+TEST(RefusedTarget, AlreadyInTheRecord) {
+  for (const Case& c : kCases) {
+    Scene song(c.damage);
+    mi& seq = song.New();
+    CTargetParam& t = *seq.noteTarget;
+    t.machine = song.host.RecordOf("Four");
+    t.assigned = true;
+    t.kind = c.kind;
+    t.paramIndex = c.index;
+    t.param = &t.attrParam;
+    PlayInto(t);
+    song.ExpectUntouched(c.what, ", in the record");
+  }
+}
+
+// The same damage on a parameter that is there: refused as a whole, the description cannot be
+// walked by its counts.
+TEST(RefusedTarget, WholeDescriptionMustHoldWhatItsCountsPromise) {
+  const Damage damages[] = {Damage::kNoParamList, Damage::kCountsBeyondList, Damage::kNullEntry,
+                            Damage::kNegativeCount};
+  for (Damage damage : damages) {
+    Scene song(damage);
+    mi& seq = song.New();
+    seq.noteTarget->Assign("Four", tkTrack, 1);
+    EXPECT_FALSE(seq.noteTarget->assigned) << int(damage);
+    PlayInto(*seq.noteTarget);
+    song.ExpectUntouched("damage ", std::to_string(int(damage)).c_str());
+  }
+  // Undamaged, the same target is taken and written.
+  Scene song(Damage::kNone);
+  mi& seq = song.New();
+  seq.noteTarget->Assign("Four", tkTrack, 1);
+  ASSERT_TRUE(seq.noteTarget->Usable());
+  SendValue(*seq.noteTarget, 0, 100, true, false);
+  EXPECT_EQ(song.four.tracks.data()[1], 100);
+  EXPECT_EQ(song.four.calls.size(), 1u);
+}
+
+}  // namespace

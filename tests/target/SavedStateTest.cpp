@@ -1,0 +1,228 @@
+// The saved form of the two targets: the bytes written, what loading them gives, and damaged data
+// (wrong version, overlong names, streams that end early).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "target/SongScene.h"
+#include "target/ValueWriter.h"
+
+namespace {
+
+using scene::Block;
+using scene::Bytes;
+using scene::RecordState;
+using scene::Song;
+using scene::StateOf;
+using support::ShownMessage;
+using PastEnd = fake::Input::PastEnd;
+
+const RecordState kUnassigned{false, false, "", 0, 0};
+RecordState Pending(const std::string& name, int32_t index, int32_t kind) { return {true, true, name, index, kind}; }
+
+const Bytes kBothUnassigned{0x01, 0x00, 0x01, 0x00};
+const Bytes kAbGlobal3{0x01, 0xFF, 0x41, 0x62, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00};
+const Bytes kAbTrack0{0x01, 0xFF, 0x41, 0x62, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00};
+const Bytes kAbAttribute0{0x01, 0xFF, 0x41, 0x62, 0x00, 0x00, 0x00, 0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x01, 0x00};
+
+TEST(SavedState, NewMachineHasNothingToLoad) {
+  Song song;
+  mi& seq = song.New();
+  EXPECT_EQ(StateOf(*seq.noteTarget), kUnassigned);
+  EXPECT_EQ(StateOf(*seq.velTarget), kUnassigned);
+  EXPECT_TRUE(song.messages.Shown().empty());
+  EXPECT_EQ(song.host.Save(seq), kBothUnassigned);
+}
+
+TEST(SavedState, LoadedAsSavedAndSavedAgainBeforeAnyCheck) {
+  struct Example {
+    const char* what;
+    Bytes saved;
+    RecordState note, vel;
+    std::vector<ShownMessage> shown;
+    Bytes savedAgain;  // empty: the same bytes
+  };
+  const ShownMessage incompatible = scene::IncompatibleData();
+  const Example examples[] = {
+      {"both unassigned", kBothUnassigned, kUnassigned, kUnassigned, {}, {}},
+      {"global parameter 3 of Ab", kAbGlobal3, Pending("Ab", 3, 1), kUnassigned, {}, {}},
+      {"track parameter 0 of Ab", kAbTrack0, Pending("Ab", 0, 2), kUnassigned, {}, {}},
+      {"attribute 0 of Ab", kAbAttribute0, Pending("Ab", 0, 65), kUnassigned, {}, {}},
+      {"marker 1 means assigned",
+       {0x01, 0x01, 0x41, 0x62, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00},
+       Pending("Ab", 3, 1), kUnassigned, {}, kAbGlobal3},
+      {"both assigned", scene::Join(Block("Ab", 3, 1), Block("Cd", 1, 65)), Pending("Ab", 3, 1),
+       Pending("Cd", 1, 65), {}, {}},
+      {"velocity target only", scene::Join(scene::Unassigned(), Block("Cd", 0x01020304, 2)), kUnassigned,
+       Pending("Cd", 0x01020304, 2), {}, {}},
+      {"empty name", scene::Join(Block("", -1, 1), scene::Unassigned()), Pending("", -1, 1), kUnassigned,
+       {}, {}},
+      {"version 2, then an unassigned velocity target", {0x02, 0x01, 0x00}, kUnassigned, kUnassigned,
+       {incompatible}, kBothUnassigned},
+      {"version 2, the velocity target read from the second byte",
+       {0x02, 0x01, 0xFF, 0x41, 0x62, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}, kUnassigned,
+       Pending("Ab", 1, 2), {incompatible}, scene::Join(scene::Unassigned(), Block("Ab", 1, 2))},
+      {"version 2 twice", {0x02, 0x02}, kUnassigned, kUnassigned, {incompatible, incompatible},
+       kBothUnassigned},
+      {"version 0", {0x00, 0x01, 0x00}, kUnassigned, kUnassigned, {incompatible}, kBothUnassigned},
+  };
+  for (const Example& e : examples) {
+    Song song;
+    mi& seq = song.Load(e.saved);
+    EXPECT_EQ(StateOf(*seq.noteTarget), e.note) << e.what;
+    EXPECT_EQ(StateOf(*seq.velTarget), e.vel) << e.what;
+    EXPECT_EQ(song.messages.Shown(), e.shown) << e.what;
+    EXPECT_EQ(song.host.Save(seq), e.savedAgain.empty() ? e.saved : e.savedAgain) << e.what;
+  }
+}
+
+TEST(SavedState, UsableTargetsSaveUnderTheMachineNameAndLoadBackOntoIt) {
+  struct Case {
+    int32_t noteKind, noteIndex;  // kind 0: left unassigned
+    int32_t velKind, velIndex;
+    Bytes saved;
+  };
+  const Case cases[] = {
+      {tkGlobal, 3, 0, 0, kAbGlobal3},
+      {tkTrack, 0, 0, 0, kAbTrack0},
+      {tkAttribute, 0, 0, 0, kAbAttribute0},
+      {0, 0, tkTrack, 1, scene::Join(scene::Unassigned(), Block("Ab", 1, 2))},
+      {tkAttribute, 1, tkGlobal, 2, scene::Join(Block("Ab", 1, 65), Block("Ab", 2, 1))},
+  };
+  for (const Case& c : cases) {
+    Song song;
+    song.host.Add("Ab", scene::FourDescription());
+    mi& seq = song.New();
+    if (c.noteKind != 0) seq.noteTarget->Assign("Ab", c.noteKind, c.noteIndex);
+    if (c.velKind != 0) seq.velTarget->Assign("Ab", c.velKind, c.velIndex);
+    const Bytes saved = song.host.Save(seq);
+    EXPECT_EQ(saved, c.saved) << ::testing::PrintToString(c.saved);
+
+    // A second machine loads them and, once checked, plays into the same parameters.
+    mi& copy = song.host.AddSequencer("Copy", &saved);
+    scene::BeginWork(copy);
+    copy.ProcessTick();
+    for (auto [original, loaded] : {std::pair{seq.noteTarget, copy.noteTarget}, std::pair{seq.velTarget, copy.velTarget}}) {
+      EXPECT_EQ(StateOf(*loaded), StateOf(*original));
+      if (!original->assigned) continue;
+      EXPECT_EQ(loaded->machine, original->machine);
+      EXPECT_EQ(loaded->param == &loaded->attrParam, original->param == &original->attrParam);
+      if (original->param != &original->attrParam) {
+        EXPECT_EQ(loaded->param, original->param);
+      }
+    }
+    EXPECT_TRUE(song.messages.Shown().empty());
+  }
+}
+
+TEST(SavedState, RenamedMachineIsSavedAndFoundUnderItsNewName) {
+  Song song;
+  song.host.Add("Ab", scene::FourDescription());
+  mi& seq = song.New();
+  seq.noteTarget->Assign("Ab", tkGlobal, 3);
+  song.host.Rename("Ab", "Renamed");
+  const Bytes saved = song.host.Save(seq);
+  EXPECT_EQ(saved, scene::Join(Block("Renamed", 3, 1), scene::Unassigned()));
+
+  mi& copy = song.host.AddSequencer("Copy", &saved);
+  scene::BeginWork(copy);
+  copy.ProcessTick();
+  EXPECT_TRUE(copy.noteTarget->Usable());
+  EXPECT_EQ(copy.noteTarget->machine, song.host.RecordOf("Renamed"));
+  EXPECT_TRUE(song.messages.Shown().empty());
+
+  // A pending record keeps the name it was loaded with, whatever the machine is called now.
+  mi& pending = song.host.AddSequencer("Pending", &saved);
+  song.host.Rename("Renamed", "Again");
+  EXPECT_EQ(song.host.Save(pending), saved);
+}
+
+TEST(SavedState, NamelessMachineIsSavedWithAnEmptyName) {
+  Song song;
+  song.host.Add("Ab", scene::FourDescription());
+  mi& seq = song.New();
+  seq.noteTarget->Assign("Ab", tkGlobal, 3);
+  song.host.nullNames = true;
+  EXPECT_EQ(song.host.Save(seq), scene::Join(Block("", 3, 1), scene::Unassigned()));
+}
+
+TEST(SavedState, OverlongNamesAreCutButReadToTheirEnd) {
+  for (size_t length : {size_t{0}, size_t{1}, size_t{126}, size_t{127}, size_t{128}, size_t{200}, size_t{5000}}) {
+    Song song;
+    mi& seq = song.New();
+    std::string name(length, 'x');
+    if (length > 0) name.back() = 'z';
+    const Bytes saved = scene::Join(Block(name, 7, 2), Block("After", 9, 65));
+    fake::Input input(saved);
+    seq.noteTarget->Load(&input);
+    seq.velTarget->Load(&input);
+    EXPECT_EQ(input.consumed(), saved.size()) << length;
+    const std::string kept = name.substr(0, 127);
+    EXPECT_EQ(StateOf(*seq.noteTarget), Pending(kept, 7, 2)) << length;
+    EXPECT_EQ(StateOf(*seq.velTarget), Pending("After", 9, 65)) << length;
+    // Nothing of the name ran on into the fields behind savedName.
+    EXPECT_EQ(seq.noteTarget->machine, nullptr) << length;
+    EXPECT_EQ(seq.noteTarget->param, nullptr) << length;
+    EXPECT_EQ(seq.noteTarget->attrParam.label, nullptr) << length;
+  }
+}
+
+// Every prefix of saved data, read through both kinds of stream end a host may have: reading past
+// the end either fills with zeros or leaves the destination as it was.
+TEST(SavedState, StreamThatEndsEarlyReadsTheSameWhateverTheHostDeliversPastItsEnd) {
+  struct Outcome {
+    RecordState loadedNote, loadedVel, note, vel;
+    std::vector<ShownMessage> shown;
+    bool operator==(const Outcome& o) const {
+      return loadedNote == o.loadedNote && loadedVel == o.loadedVel && note == o.note && vel == o.vel &&
+             shown == o.shown;
+    }
+  };
+  auto run = [](const Bytes& saved, PastEnd pastEnd) {
+    Song song;
+    fake::TestMachine& ab = song.host.Add("Ab", scene::FourDescription());
+    song.host.Add("A", scene::FourDescription());
+    mi& seq = song.Load(saved, pastEnd);
+    Outcome o{StateOf(*seq.noteTarget), StateOf(*seq.velTarget), {}, {}, {}};
+    scene::BeginWork(seq);
+    seq.ProcessTick();
+    seq.ProcessTick();
+    SendValue(*seq.noteTarget, 0, 60, false, true);
+    SendValue(*seq.velTarget, 0, 100, true, false);
+    o.note = StateOf(*seq.noteTarget);
+    o.vel = StateOf(*seq.velTarget);
+    o.shown = song.messages.Shown();
+    EXPECT_TRUE(ab.GuardsIntact());
+    return o;
+  };
+  const Bytes examples[] = {
+      kAbGlobal3,
+      kAbTrack0,
+      kAbAttribute0,
+      scene::Join(Block("Ab", 1, 65), Block("A", 0x01020304, 2)),
+      {0x02, 0x01, 0xFF, 0x41, 0x62, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00},
+  };
+  for (const Bytes& example : examples) {
+    for (size_t cut = 0; cut < example.size(); ++cut) {
+      const Bytes saved(example.begin(), example.begin() + cut);
+      const Outcome zeros = run(saved, PastEnd::kZeroFill);
+      const Outcome untouched = run(saved, PastEnd::kUntouched);
+      EXPECT_TRUE(zeros == untouched) << ::testing::PrintToString(saved) << "\nzero fill: "
+                                      << ::testing::PrintToString(zeros.shown) << "\nuntouched: "
+                                      << ::testing::PrintToString(untouched.shown);
+    }
+  }
+
+  // Cut inside the velocity block's name: the note target is whole, the velocity target takes what
+  // arrived and reads zeros for the rest.
+  Bytes cut = scene::Join(Block("Ab", 3, 1), Block("A", 0x01020304, 2));
+  cut.resize(13 + 3);  // Ab's block, then the velocity block's version, marker and "A"
+  const Outcome o = run(cut, PastEnd::kUntouched);
+  EXPECT_EQ(o.loadedNote, Pending("Ab", 3, 1));
+  EXPECT_EQ(o.loadedVel, Pending("A", 0, 0));
+}
+
+}  // namespace
