@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/MessageWatcher.h"
+#include "ui/DialogSong.h"
+#include "ui/ListEntry.h"
+
+namespace dialogtest {
+namespace {
+
+using Arrange = std::function<void(mi&)>;
+
+// A note target pending on Synth's track parameter 0, as loaded from a song.
+void MakePending(CTargetParam& t) {
+  std::snprintf(t.savedName, sizeof t.savedName, "Synth");
+  t.assigned = true;
+  t.pending = true;
+  t.kind = tkTrack;
+  t.paramIndex = 0;
+  t.machine = nullptr;
+  t.param = nullptr;
+}
+
+TEST_F(DialogSong, OpeningShowsTheCurrentAssignment) {
+  struct Case {
+    const char* name;
+    Arrange arrange;
+    const char* info;
+    const char* box;
+    const char* noteEntry;
+    const char* velEntry;
+  };
+  const Case cases[] = {
+      {"neither usable", [](mi&) {}, "Seq\nCurrent assign: None", "", "", ""},
+      {"note only", [](mi& s) { s.noteTarget->Assign("Synth", tkTrack, 0); },
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, No vel assign", "Synth", "[T] 0: Note", ""},
+      {"velocity only", [](mi& s) { s.velTarget->Assign("Synth", tkTrack, 1); },
+       "Seq\nCurrent assign: Machine 'Synth',\n No note assign, Vel->Velocity", "Synth", "",
+       "[T] 1: Velocity"},
+      {"both on one machine",
+       [](mi& s) {
+         s.noteTarget->Assign("Synth", tkGlobal, 2);
+         s.velTarget->Assign("Synth", tkGlobal, 1);
+       },
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Root, Vel->Mute", "Synth", "[G] 2: Root",
+       "[G] 1: Mute"},
+      // The box shows the note target's machine; the velocity entry is looked for in its lists.
+      {"velocity elsewhere, entry present",
+       [](mi& s) {
+         s.noteTarget->Assign("Synth", tkTrack, 0);
+         s.velTarget->Assign("Twin", tkTrack, 1);
+       },
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->Velocity", "Synth", "[T] 0: Note",
+       "[T] 1: Velocity"},
+      {"velocity elsewhere, entry absent",
+       [](mi& s) {
+         s.noteTarget->Assign("Synth", tkTrack, 0);
+         s.velTarget->Assign("Drum", tkGlobal, 0);
+       },
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->Level", "Synth", "[T] 0: Note", ""},
+      {"pending counts as unassigned",
+       [](mi& s) {
+         MakePending(*s.noteTarget);
+         s.velTarget->Assign("Twin", tkGlobal, 0);
+       },
+       "Seq\nCurrent assign: Machine 'Twin',\n No note assign, Vel->Volume", "Twin", "", "[G] 0: Volume"},
+      {"attribute named but not selected", [](mi& s) { s.noteTarget->Assign("Synth", tkAttribute, 0); },
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Channel, No vel assign", "Synth", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m->noteTarget->assigned = false;
+    m->velTarget->assigned = false;
+    m->noteTarget->pending = false;
+    c.arrange(*m);
+    const MemoryDialog d = Open();
+    EXPECT_EQ(d.InfoText(), c.info);
+    EXPECT_EQ(SelectedMachine(d), c.box);
+    EXPECT_EQ(Selected(d, plNote), c.noteEntry);
+    EXPECT_EQ(Selected(d, plVelocity), c.velEntry);
+    if (*c.box == '\0') {
+      EXPECT_TRUE(d.Entries(plNote).empty());
+      EXPECT_TRUE(d.Entries(plVelocity).empty());
+    }
+  }
+}
+
+TEST_F(DialogSong, ListsOfferNoteParametersAndTheOthersSeparately) {
+  MemoryDialog d = Open();
+  Choose(d, "Synth");
+  EXPECT_EQ(d.Entries(plNote), (std::vector<std::string>{"[G] 2: Root", "[T] 0: Note"}));
+  EXPECT_EQ(d.Entries(plVelocity),
+            (std::vector<std::string>{"[G] 0: Volume", "[G] 1: Mute", "[T] 1: Velocity"}));
+  EXPECT_EQ(d.SelectedEntry(plNote), -1);
+  EXPECT_EQ(d.SelectedEntry(plVelocity), -1);
+
+  Choose(d, "Drum");
+  EXPECT_EQ(d.Entries(plNote), (std::vector<std::string>{"[G] 1: Tune"}));
+  EXPECT_EQ(d.Entries(plVelocity), (std::vector<std::string>{"[G] 0: Level"}));
+
+  // A name the host no longer knows leaves both lists empty.
+  host.Remove("Drum");
+  Choose(d, "Drum");
+  EXPECT_TRUE(d.Entries(plNote).empty());
+  EXPECT_TRUE(d.Entries(plVelocity).empty());
+}
+
+TEST(FillParamList, FilterChoosesGroupsAndTypes) {
+  fake::Host host;
+  host.Add("All", std::make_shared<fake::Description>(
+                      std::vector<fake::Param>{{ptByte, "Volume"},
+                                               {ptSwitch, "Mute"},
+                                               {ptNote, "Root"},
+                                               {ptWord, "Cutoff"},
+                                               {7, "Odd"}},
+                      std::vector<fake::Param>{{ptNote, "Note"}, {ptByte, "Velocity"}, {-1, "Bad"}},
+                      std::vector<fake::Attr>{{"Channel"}, {"Mode"}}, 4));
+  struct Case {
+    uint8_t filter;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {kNoteListFilter, {"[G] 2: Root", "[T] 0: Note"}},
+      {kVelocityListFilter, {"[G] 0: Volume", "[G] 1: Mute", "[G] 3: Cutoff", "[T] 1: Velocity"}},
+      {lfGlobals | lfNote, {"[G] 2: Root"}},
+      {lfTracks | lfByte, {"[T] 1: Velocity"}},
+      {lfAttributes, {"[A] 0: Channel", "[A] 1: Mode"}},
+      {0x7F,
+       {"[G] 0: Volume", "[G] 1: Mute", "[G] 2: Root", "[G] 3: Cutoff", "[T] 0: Note", "[T] 1: Velocity",
+        "[A] 0: Channel", "[A] 1: Mode"}},
+      {lfGlobals | lfTracks, {}},
+      {lfSwitch | lfByte | lfNote | lfWord, {}},
+  };
+  for (const Case& c : cases) {
+    MemoryDialog d;
+    FillParamList(d, plNote, host, host.RecordOf("All"), c.filter);
+    EXPECT_EQ(d.Entries(plNote), c.entries) << "filter 0x" << std::hex << int(c.filter);
+    EXPECT_TRUE(d.Entries(plVelocity).empty());
+  }
+}
+
+TEST(MachineBox, OffersEveryOtherMachineSorted) {
+  fake::Host host;
+  const std::string longName(200, 'x');
+  for (const char* name : {"zeta", "Alpha", "seq", "beta", "SEQ "})
+    host.Add(name, dialogtest::DrumDescription());
+  host.Add(longName, dialogtest::DrumDescription());
+  mi& m = host.AddSequencer("Seq");
+  MemoryDialog d;
+  InitAssignDialog(d, m);
+  // Letter case counts for leaving the own machine out, not for sorting; a long name is shortened.
+  EXPECT_EQ(d.Machines(),
+            (std::vector<std::string>{"Alpha", "beta", "seq", "SEQ ", std::string(127, 'x'), "zeta"}));
+  EXPECT_EQ(d.SelectedMachine(), -1);
+}
+
+TEST(MachineBox, LongOwnNameIsLeftOutAndShortenedInTheInfoText) {
+  fake::Host host;
+  const std::string own(300, 'S');
+  host.Add("Synth", dialogtest::MixerDescription());
+  mi& m = host.AddSequencer(own);
+  MemoryDialog d;
+  InitAssignDialog(d, m);
+  EXPECT_EQ(d.Machines(), (std::vector<std::string>{"Synth"}));
+  EXPECT_EQ(d.InfoText(), std::string(127, 'S'));
+}
+
+TEST(MachineBox, CollectorComparesByteForByteAndIgnoresTheCount) {
+  MemoryDialog d;
+  CMyDataOut out(&d, &DialogModel::AddMachine, "Seq");
+  EXPECT_EQ(static_cast<void*>(out.destination), static_cast<void*>(&d));
+  EXPECT_STREQ(out.leaveOut, "Seq");
+  out.WriteBytes("Seq", 0);
+  out.WriteBytes("seq", 1);
+  out.WriteBytes("Seq2", 99);
+  out.WriteBytes(nullptr, 4);
+  EXPECT_EQ(d.Machines(), (std::vector<std::string>{"", "seq", "Seq2"}));
+}
+
+TEST(AssignDialog, OkTakesTheChoicesCancelChangesNothing) {
+  using Act = std::function<void(Song&, MemoryDialog&)>;
+  struct Case {
+    const char* name;
+    Arrange arrange;
+    Act act;
+    int button;
+    const char* note;
+    const char* vel;
+  };
+  const Arrange bothOnTwin = [](mi& s) {
+    s.noteTarget->Assign("Twin", tkTrack, 0);
+    s.velTarget->Assign("Twin", tkTrack, 1);
+  };
+  const Act nothing = [](Song&, MemoryDialog&) {};
+  const Act pickOnSynth = [](Song& t, MemoryDialog& d) {
+    t.Choose(d, "Synth");
+    Song::Pick(d, plNote, "[G] 2: Root");
+    Song::Pick(d, plVelocity, "[G] 1: Mute");
+  };
+  const Case cases[] = {
+      {"neither usable", [](mi&) {}, nothing, kOkButton, "-", "-"},
+      {"OK at once assigns the same again", bothOnTwin, nothing, kOkButton, "Twin T0", "Twin T1"},
+      {"new machine, nothing picked", bothOnTwin,
+       [](Song& t, MemoryDialog& d) { t.Choose(d, "Synth"); }, kOkButton, "-", "-"},
+      {"only a note picked", bothOnTwin,
+       [](Song& t, MemoryDialog& d) {
+         t.Choose(d, "Synth");
+         Song::Pick(d, plNote, "[G] 2: Root");
+       },
+       kOkButton, "Synth G2", "-"},
+      {"both picked", bothOnTwin,
+       pickOnSynth,
+       kOkButton, "Synth G2", "Synth G1"},
+      {"velocity follows the note's machine",
+       [](mi& s) {
+         s.noteTarget->Assign("Synth", tkTrack, 0);
+         s.velTarget->Assign("Twin", tkTrack, 1);
+       },
+       nothing, kOkButton, "Synth T0", "Synth T1"},
+      {"velocity without an entry there is dropped",
+       [](mi& s) {
+         s.noteTarget->Assign("Synth", tkTrack, 0);
+         s.velTarget->Assign("Drum", tkGlobal, 0);
+       },
+       nothing, kOkButton, "Synth T0", "-"},
+      {"pending target assigned", [](mi& s) { MakePending(*s.noteTarget); },
+       [](Song& t, MemoryDialog& d) {
+         t.Choose(d, "Drum");
+         Song::Pick(d, plNote, "[G] 1: Tune");
+       },
+       kOkButton, "Drum G1", "-"},
+      {"pending target left alone without a machine", [](mi& s) { MakePending(*s.noteTarget); },
+       nothing, kOkButton, "pending", "-"},
+      {"machine removed before OK", bothOnTwin,
+       [&](Song& t, MemoryDialog& d) {
+         pickOnSynth(t, d);
+         t.host.Remove("Synth");
+       },
+       kOkButton, "-", "-"},
+      {"Cancel", bothOnTwin,
+       pickOnSynth,
+       kCancelButton, "Twin T0", "Twin T1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Song song;
+    mi& s = *song.m;
+    c.arrange(s);
+    std::vector<char> before[2];
+    const CTargetParam* records[2] = {s.noteTarget, s.velTarget};
+    for (int i = 0; i < 2; ++i)
+      before[i].assign(reinterpret_cast<const char*>(records[i]),
+                       reinterpret_cast<const char*>(records[i] + 1));
+    MemoryDialog d = song.Open();
+    c.act(song, d);
+    song.Press(d, c.button);
+    EXPECT_EQ(song.Describe(*s.noteTarget), c.note);
+    EXPECT_EQ(song.Describe(*s.velTarget), c.vel);
+    if (c.button == kCancelButton)
+      for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(std::memcmp(before[i].data(), records[i], sizeof *records[i]), 0)
+            << "record " << i << " changed";
+  }
+}
+
+TEST_F(DialogSong, TargetAssignedAtOkIsNotResolvedByItsSavedNameAgain) {
+  MakePending(*m->noteTarget);
+  std::snprintf(m->noteTarget->savedName, sizeof m->noteTarget->savedName, "Gone");
+  MemoryDialog d = Open();
+  Choose(d, "Drum");
+  Pick(d, plNote, "[G] 1: Tune");
+  Press(d, kOkButton);
+  support::MessageWatcher watcher;
+  m->OnSamples(nullptr, 1, 0);  // the first work call: from now on every tick checks the targets
+  m->ProcessTick();
+  EXPECT_EQ(Describe(*m->noteTarget), "Drum G1");
+  EXPECT_EQ(m->noteTarget->param, host.QueryMachineInfo(host.RecordOf("Drum"))->paramList[1]);
+  EXPECT_TRUE(watcher.Shown().empty());
+}
+
+TEST_F(DialogSong, LongAndMissingLabelsStillSelectTheirEntry) {
+  auto description = std::make_shared<fake::Description>(
+      std::vector<fake::Param>{{ptNote, std::string(300, 'L')}, {ptByte, "unused"}},
+      std::vector<fake::Param>{{ptByte, "Velocity"}}, std::vector<fake::Attr>{{"Channel"}}, 4);
+  description->NullLabel(1);
+  description->NullAttrLabel(0);
+  host.Add("Long", description);
+  m->noteTarget->Assign("Long", tkGlobal, 0);
+  m->velTarget->Assign("Long", tkGlobal, 1);
+
+  MemoryDialog d = Open();
+  const std::string longEntry = "[G] 0: " + std::string(127 - 7, 'L');
+  EXPECT_EQ(d.Entries(plNote), (std::vector<std::string>{longEntry}));
+  EXPECT_EQ(d.Entries(plVelocity), (std::vector<std::string>{"[G] 1: ", "[T] 0: Velocity"}));
+  EXPECT_EQ(Selected(d, plNote), longEntry);
+  EXPECT_EQ(Selected(d, plVelocity), "[G] 1: ");
+  EXPECT_EQ(d.InfoText().size(), 127u);
+  EXPECT_EQ(d.InfoText().rfind("Seq\nCurrent assign: Machine 'Long',\n Note->LLL", 0), 0u);
+
+  Press(d, kOkButton);
+  EXPECT_EQ(Describe(*m->noteTarget), "Long G0");
+  EXPECT_EQ(Describe(*m->velTarget), "Long G1");
+
+  MemoryDialog attributes;
+  FillParamList(attributes, plNote, host, host.RecordOf("Long"), lfAttributes);
+  EXPECT_EQ(attributes.Entries(plNote), (std::vector<std::string>{"[A] 0: "}));
+  m->noteTarget->Assign("Long", tkAttribute, 0);
+  EXPECT_EQ(Open().InfoText(), "Seq\nCurrent assign: Machine 'Long',\n Note->, Vel->");
+}
+
+TEST_F(DialogSong, HostWithoutNamesBreaksNothing) {
+  m->noteTarget->Assign("Synth", tkTrack, 0);
+  host.nullNames = true;
+  MemoryDialog d = Open();
+  EXPECT_EQ(d.InfoText(), "\nCurrent assign: Machine '',\n Note->Note, No vel assign");
+  // No own name to leave out, and no name to select the target's machine by.
+  EXPECT_EQ(d.Machines(), (std::vector<std::string>{"Drum", "Seq", "Synth", "Twin"}));
+  EXPECT_EQ(d.SelectedMachine(), -1);
+  Press(d, kOkButton);
+  EXPECT_EQ(m->noteTarget->machine, host.RecordOf("Synth")) << "no machine chosen: nothing changes";
+}
+
+TEST(ParseEntry, KindFromTheSecondCharacterIndexFromTheFifth) {
+  struct Case {
+    const char* entry;
+    int32_t kind, index;
+  };
+  const Case cases[] = {
+      {"[G] 12: Cutoff", tkGlobal, 12},
+      {"[T] 0: Note", tkTrack, 0},
+      {"[A] 3: Channel", tkAttribute, 3},
+      {"[X] 5: Other", tkTrack, 5},
+      {"[g] 1: lower case", tkTrack, 1},
+      {"[G] 007: leading zeros", tkGlobal, 7},
+      {"[G] : no digits", tkGlobal, 0},
+      {"[G] 99999999999: too many", tkGlobal, INT32_MAX},
+      {"[A]", tkAttribute, 0},
+      {"", tkTrack, 0},
+  };
+  for (const Case& c : cases) {
+    const EntryTarget t = ParseEntry(c.entry);
+    EXPECT_EQ(t.kind, c.kind) << c.entry;
+    EXPECT_EQ(t.index, c.index) << c.entry;
+  }
+}
+
+TEST_F(DialogSong, OtherCommandsOfTheDialog) {
+  MemoryDialog d = Open();
+  struct Case {
+    int control, notification;
+    bool handled;
+  };
+  // Only the machine box's selection change refills; the lists' own notifications do nothing.
+  const Case cases[] = {{IDC_MACHINE_BOX, 4, true}, {IDC_NOTE_LIST, 1, false}, {IDC_VEL_LIST, 2, false},
+                        {IDC_INFO_TEXT, 0, false}, {1234, 1, false}};
+  d.SelectMachine(d.FindMachineExact("Synth"));
+  for (const Case& c : cases) {
+    const DialogCommandResult r = AssignDialogCommand(d, m, c.control, c.notification);
+    EXPECT_EQ(r.handled, c.handled) << c.control;
+    EXPECT_FALSE(r.end) << c.control;
+    EXPECT_TRUE(d.Entries(plNote).empty()) << c.control;
+  }
+}
+
+}  // namespace
+}  // namespace dialogtest

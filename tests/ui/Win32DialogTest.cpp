@@ -1,0 +1,273 @@
+// The real dialog and About box on Windows, through RunCommand. Both are modal and block the
+// thread that runs the command, so a second thread finds the window, reads its controls, acts as
+// the user would and closes it; the test asserts once the command has returned.
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine/ModuleState.h"
+#include "ui/Commands.h"
+#include "ui/DialogSong.h"
+
+namespace dialogtest {
+namespace {
+
+constexpr char kDialogTitle[] = "Korvex Tessary - Parameter Assignment";
+constexpr int kMessageTextId = 0xFFFF;  // the static that holds a message box's text
+constexpr int kMessageIconId = 0x14;    // the static that holds its icon
+
+struct Search {
+  const char* title;
+  HWND found;
+};
+
+BOOL CALLBACK FindOwnWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char title[128] = {};
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+      GetWindowTextA(window, title, sizeof title) <= 0 || std::strcmp(title, search->title) != 0)
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// A visible window of this process with that title. The wait is bounded: the command may fail to
+// show anything, and then the test fails instead of hanging.
+HWND WaitForWindow(const char* title) {
+  for (int i = 0; i < 20000; ++i) {
+    Search search{title, nullptr};
+    EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    Sleep(1);
+  }
+  return nullptr;
+}
+
+// What the dialog shows, read through its controls.
+struct View {
+  std::string info;
+  std::vector<std::string> machines, notes, vels;
+  int machine = -1, note = -1, vel = -1;
+};
+
+std::vector<std::string> Items(HWND control, UINT count, UINT length, UINT text) {
+  std::vector<std::string> items;
+  const int n = static_cast<int>(SendMessageA(control, count, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::string item(static_cast<size_t>(SendMessageA(control, length, i, 0)) + 1, '\0');
+    SendMessageA(control, text, i, reinterpret_cast<LPARAM>(&item[0]));
+    item.resize(std::strlen(item.c_str()));
+    items.push_back(item);
+  }
+  return items;
+}
+
+View Read(HWND dialog) {
+  View v;
+  char info[256] = {};
+  GetDlgItemTextA(dialog, IDC_INFO_TEXT, info, sizeof info);
+  v.info = info;
+  HWND box = GetDlgItem(dialog, IDC_MACHINE_BOX);
+  v.machines = Items(box, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+  v.machine = static_cast<int>(SendMessageA(box, CB_GETCURSEL, 0, 0));
+  HWND notes = GetDlgItem(dialog, IDC_NOTE_LIST);
+  HWND vels = GetDlgItem(dialog, IDC_VEL_LIST);
+  v.notes = Items(notes, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
+  v.vels = Items(vels, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
+  v.note = static_cast<int>(SendMessageA(notes, LB_GETCURSEL, 0, 0));
+  v.vel = static_cast<int>(SendMessageA(vels, LB_GETCURSEL, 0, 0));
+  return v;
+}
+
+int IndexOf(const std::vector<std::string>& items, const std::string& item) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] == item) return static_cast<int>(i);
+  return -1;
+}
+
+// The user's actions.
+void ChooseMachine(HWND dialog, const std::string& name) {
+  HWND box = GetDlgItem(dialog, IDC_MACHINE_BOX);
+  SendMessageA(box, CB_SETCURSEL, IndexOf(Read(dialog).machines, name), 0);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_MACHINE_BOX, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(box));
+}
+
+void PickEntry(HWND dialog, int list, const std::string& entry) {
+  const View v = Read(dialog);
+  SendDlgItemMessageA(dialog, list, LB_SETCURSEL, IndexOf(list == IDC_NOTE_LIST ? v.notes : v.vels, entry),
+                      0);
+}
+
+void PressButton(HWND window, int id) {
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+// A top-level window of the test, put in the foreground to stand for the host's main window.
+class HostWindow {
+ public:
+  HostWindow() {
+    window_ = CreateWindowExA(0, "STATIC", "Host window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300,
+                              200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetForegroundWindow(window_);
+  }
+  ~HostWindow() { DestroyWindow(window_); }
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+// Runs a command on this thread while user() handles the window of that title on another; user()
+// gets null when no such window showed. Returns once both are done.
+void RunWithUser(mi& machine, int32_t command, const char* title, const std::function<void(HWND)>& user) {
+  std::thread thread([&] { user(WaitForWindow(title)); });
+  machine.RunCommand(command);
+  thread.join();
+}
+
+class Win32Dialog : public DialogSong {
+ protected:
+  void SetUp() override {
+    // The dialog template is linked into the test program itself.
+    savedModule = moduleHandle;
+    moduleHandle = GetModuleHandleA(nullptr);
+  }
+  void TearDown() override { moduleHandle = savedModule; }
+  void* savedModule = nullptr;
+};
+
+TEST_F(Win32Dialog, ShowsTheAssignmentAndTakesTheChoicesAtOk) {
+  m->noteTarget->Assign("Twin", tkTrack, 0);
+  HostWindow owner;
+  HWND foreground = GetForegroundWindow();
+  HWND dialogOwner = nullptr;
+  View opened, refilled;
+  bool shown = false;
+  RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
+    if (dialog == nullptr) return;
+    shown = true;
+    dialogOwner = GetWindow(dialog, GW_OWNER);
+    opened = Read(dialog);
+    ChooseMachine(dialog, "Synth");
+    refilled = Read(dialog);
+    PickEntry(dialog, IDC_NOTE_LIST, "[G] 2: Root");
+    PickEntry(dialog, IDC_VEL_LIST, "[T] 1: Velocity");
+    PressButton(dialog, IDOK);
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(dialogOwner, foreground);
+  EXPECT_EQ(dialogMachine, m);
+
+  EXPECT_EQ(opened.info, "Seq\nCurrent assign: Machine 'Twin',\n Note->Note, No vel assign");
+  EXPECT_EQ(opened.machines, (std::vector<std::string>{"Drum", "Synth", "Twin"}));
+  EXPECT_EQ(opened.machine, 2);
+  EXPECT_EQ(opened.notes, (std::vector<std::string>{"[G] 2: Root", "[T] 0: Note"}));
+  EXPECT_EQ(opened.vels, (std::vector<std::string>{"[G] 0: Volume", "[G] 1: Mute", "[T] 1: Velocity"}));
+  EXPECT_EQ(opened.note, 1);
+  EXPECT_EQ(opened.vel, LB_ERR);
+
+  EXPECT_EQ(refilled.machine, 1);
+  EXPECT_EQ(refilled.notes, opened.notes);
+  EXPECT_EQ(refilled.note, LB_ERR) << "a refill selects nothing";
+
+  EXPECT_EQ(Describe(*m->noteTarget), "Synth G2");
+  EXPECT_EQ(Describe(*m->velTarget), "Synth T1");
+}
+
+TEST_F(Win32Dialog, CancelAndClosingChangeNothing) {
+  m->noteTarget->Assign("Twin", tkTrack, 0);
+  m->velTarget->Assign("Twin", tkTrack, 1);
+  const std::vector<char> note(reinterpret_cast<char*>(m->noteTarget),
+                               reinterpret_cast<char*>(m->noteTarget + 1));
+  const std::vector<char> vel(reinterpret_cast<char*>(m->velTarget),
+                              reinterpret_cast<char*>(m->velTarget + 1));
+  const std::function<void(HWND)> ends[] = {
+      [](HWND dialog) { PressButton(dialog, IDCANCEL); },
+      [](HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); },
+  };
+  for (const auto& end : ends) {
+    bool shown = false;
+    RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
+      if (dialog == nullptr) return;
+      shown = true;
+      ChooseMachine(dialog, "Drum");
+      PickEntry(dialog, IDC_NOTE_LIST, "[G] 1: Tune");
+      end(dialog);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::memcmp(note.data(), m->noteTarget, note.size()), 0);
+    EXPECT_EQ(std::memcmp(vel.data(), m->velTarget, vel.size()), 0);
+  }
+}
+
+TEST_F(Win32Dialog, AboutBoxHasNoOwnerAndOnlyAnOkButton) {
+  HostWindow foreground;
+  bool shown = false, iconShown = true, hasCancel = true;
+  HWND owner = reinterpret_cast<HWND>(1);
+  std::string text;
+  RunWithUser(*m, 1, "About", [&](HWND box) {
+    if (box == nullptr) return;
+    shown = true;
+    owner = GetWindow(box, GW_OWNER);
+    char buffer[512] = {};
+    GetDlgItemTextA(box, kMessageTextId, buffer, sizeof buffer);
+    text = buffer;
+    HWND icon = GetDlgItem(box, kMessageIconId);
+    iconShown = icon != nullptr && IsWindowVisible(icon);
+    HWND cancel = GetDlgItem(box, IDCANCEL);
+    hasCancel = cancel != nullptr && IsWindowVisible(cancel);
+    PressButton(box, IDOK);
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_EQ(text, kAboutText);
+  EXPECT_FALSE(iconShown);
+  EXPECT_FALSE(hasCancel);
+}
+
+// Not a check: run on demand by scripts/dialog-screenshot.sh, which sets KT_DIALOG_SHOT to a folder
+// (as a Windows path). The dialog is arranged, its place written to <folder>\ready, and it stays
+// open until <folder>\done appears, so that the screen can be captured.
+TEST_F(Win32Dialog, Screenshot) {
+  const char* folder = std::getenv("KT_DIALOG_SHOT");
+  if (folder == nullptr) GTEST_SKIP() << "set KT_DIALOG_SHOT to capture the dialog";
+  const std::string ready = std::string(folder) + "\\ready";
+  const std::string done = std::string(folder) + "\\done";
+  m->noteTarget->Assign("Synth", tkTrack, 0);
+  m->velTarget->Assign("Synth", tkTrack, 1);
+  bool captured = false;
+  RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
+    if (dialog == nullptr) return;
+    RECT r;
+    GetWindowRect(dialog, &r);
+    if (FILE* f = std::fopen(ready.c_str(), "w")) {
+      std::fprintf(f, "%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
+      std::fclose(f);
+    }
+    for (int i = 0; i < 60000 && !captured; ++i) {
+      captured = GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES;
+      Sleep(1);
+    }
+    PressButton(dialog, IDCANCEL);
+  });
+  EXPECT_TRUE(captured);
+}
+
+}  // namespace
+}  // namespace dialogtest
+
+#endif  // _WIN32
