@@ -144,6 +144,29 @@ TEST(FillParamList, FilterChoosesGroupsAndTypes) {
   }
 }
 
+TEST(FillParamList, DescriptionThatLacksWhatItsCountsPromiseOffersNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(CMachineInfo&)> damage;
+  };
+  const Case cases[] = {
+      {"more globals than listed", [](CMachineInfo& i) { i.globalParamCount += 3; }},
+      {"more track parameters than listed", [](CMachineInfo& i) { i.trackParamCount += 1; }},
+      {"more attributes than listed", [](CMachineInfo& i) { i.attrCount += 1; }},
+      {"negative count", [](CMachineInfo& i) { i.trackParamCount = -1; }},
+      {"no parameter list", [](CMachineInfo& i) { i.paramList = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    fake::Host host;
+    auto description = dialogtest::MixerDescription();
+    c.damage(description->Edit());
+    host.Add("Damaged", description);
+    MemoryDialog d;
+    FillParamList(d, plNote, host, host.RecordOf("Damaged"), 0x7F);
+    EXPECT_TRUE(d.Entries(plNote).empty()) << c.name;
+  }
+}
+
 TEST(MachineBox, OffersEveryOtherMachineSorted) {
   fake::Host host;
   const std::string longName(200, 'x');
