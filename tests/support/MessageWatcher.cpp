@@ -47,6 +47,29 @@ BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
   return FALSE;
 }
 
+struct Buttons {
+  bool ok = false;
+  bool other = false;
+};
+
+BOOL CALLBACK FindButtons(HWND child, LPARAM param) {
+  char name[16] = {};
+  if (GetClassNameA(child, name, sizeof name) == 0 || _stricmp(name, "Button") != 0 ||
+      !IsWindowVisible(child))
+    return TRUE;
+  auto* buttons = reinterpret_cast<Buttons*>(param);
+  (GetDlgCtrlID(child) == IDOK ? buttons->ok : buttons->other) = true;
+  return TRUE;
+}
+
+// The icon control of a message box; a box without an icon has none, or shows none in it.
+constexpr int kIconId = 0x0440;
+
+bool ShowsIcon(HWND box) {
+  HWND icon = GetDlgItem(box, kIconId);
+  return icon != nullptr && IsWindowVisible(icon) && SendMessageA(icon, STM_GETICON, 0, 0) != 0;
+}
+
 std::string TextOf(HWND box) {
   char text[2048] = {};
   if (GetDlgItemTextA(box, kTextId, text, sizeof text) > 0) return text;
@@ -75,9 +98,13 @@ struct MessageWatcher::Impl {
       char caption[256] = {};
       GetWindowTextA(box, caption, sizeof caption);
       const bool topmost = (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+      Buttons buttons;
+      EnumChildWindows(box, FindButtons, reinterpret_cast<LPARAM>(&buttons));
+      const ShownMessage message{caption, TextOf(box), topmost, buttons.ok && !buttons.other,
+                                 ShowsIcon(box), GetWindow(box, GW_OWNER) != nullptr};
       {
         std::lock_guard<std::mutex> lock(mutex);
-        shown.push_back(ShownMessage{caption, TextOf(box), topmost});
+        shown.push_back(message);
       }
       PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));

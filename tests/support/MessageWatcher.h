@@ -11,10 +11,15 @@
 
 namespace support {
 
+// The stand-in shows only what the machine's message boxes are (an OK button, no icon, no owner
+// window), so natively the last three always read so; on Windows they are read off the window.
 struct ShownMessage {
   std::string caption;
   std::string text;
   bool systemModal;
+  bool okButtonOnly = true;
+  bool icon = false;
+  bool owned = false;
 };
 
 class MessageWatcher {

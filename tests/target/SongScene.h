@@ -16,11 +16,13 @@
 namespace support {
 
 inline bool operator==(const ShownMessage& a, const ShownMessage& b) {
-  return a.caption == b.caption && a.text == b.text && a.systemModal == b.systemModal;
+  return a.caption == b.caption && a.text == b.text && a.systemModal == b.systemModal &&
+         a.okButtonOnly == b.okButtonOnly && a.icon == b.icon && a.owned == b.owned;
 }
 
 inline std::ostream& operator<<(std::ostream& os, const ShownMessage& m) {
-  return os << "{\"" << m.caption << "\", \"" << m.text << "\", system-modal " << m.systemModal << "}";
+  return os << "{\"" << m.caption << "\", \"" << m.text << "\", system-modal " << m.systemModal
+            << ", OK only " << m.okButtonOnly << ", icon " << m.icon << ", owned " << m.owned << "}";
 }
 
 }  // namespace support
