@@ -158,36 +158,53 @@ void EndCapture(std::vector<MessageBoxRecord>& into) {
 
 #else
 
-int gSavedStderr = -1;
-std::FILE* gCapture = nullptr;
+// While a capture runs, the C library's stderr stream is swapped for one that passes every byte
+// straight on to file descriptor 2 and keeps the lines. Nothing is redirected: sanitizer and crash
+// reports, which write to the descriptor themselves, are never held back.
+std::FILE* gOriginalStderr = nullptr;
+std::string gPartial;
+std::vector<std::string> gLines;
+
+ssize_t PassOn(void*, const char* buf, size_t n) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t w = write(2, buf + done, n - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (buf[i] != '\n') {
+      gPartial += buf[i];
+      continue;
+    }
+    gLines.push_back(gPartial);
+    gPartial.clear();
+  }
+  return static_cast<ssize_t>(n);
+}
 
 void StartCapture() {
+  cookie_io_functions_t io{nullptr, PassOn, nullptr, nullptr};
+  std::FILE* tee = fopencookie(nullptr, "w", io);
+  if (!tee) return;
+  std::setvbuf(tee, nullptr, _IONBF, 0);
   std::fflush(stderr);
-  gCapture = std::tmpfile();
-  if (!gCapture) return;
-  gSavedStderr = dup(2);
-  dup2(fileno(gCapture), 2);
+  gOriginalStderr = stderr;
+  stderr = tee;
 }
 
 void EndCapture(std::vector<MessageBoxRecord>& into) {
-  if (!gCapture) return;
-  std::fflush(stderr);
-  dup2(gSavedStderr, 2);
-  close(gSavedStderr);
-  std::rewind(gCapture);
-  std::string line;
-  for (int ch; (ch = std::fgetc(gCapture)) != EOF;) {
-    line += static_cast<char>(ch);
-    if (ch != '\n') continue;
+  if (!gOriginalStderr) return;
+  std::FILE* tee = stderr;
+  stderr = gOriginalStderr;
+  gOriginalStderr = nullptr;
+  std::fclose(tee);
+  if (!gPartial.empty()) gLines.push_back(gPartial);
+  gPartial.clear();
+  for (const std::string& line : gLines) {
     MessageBoxRecord box;
-    line.pop_back();
     if (ParseMessageBoxLine(line, box)) into.push_back(box);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    line.clear();
   }
-  if (!line.empty()) std::fputs(line.c_str(), stderr);
-  std::fclose(gCapture);
-  gCapture = nullptr;
+  gLines.clear();
 }
 
 #endif

@@ -6,8 +6,8 @@
 // handler if one is set, and is otherwise recorded by its title and cancelled.
 //
 // Natively the machine's stand-in platform prints each message box to standard error as one line
-// `message box "CAPTION": TEXT` (newlines of TEXT shown as \n); during a capture standard error is
-// read back, every such line is recorded, and everything is passed on to the real standard error.
+// `message box "CAPTION": TEXT` (newlines of TEXT shown as \n); during a capture every such line
+// written to the stderr stream is recorded, and everything is still printed as it comes.
 #pragma once
 
 #include <functional>
