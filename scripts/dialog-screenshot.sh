@@ -8,7 +8,7 @@ build="${1:-$root/build/win32}"
 out="$root/docs/assign-dialog.png"
 # shellcheck source=display.sh
 . "$root/scripts/display.sh"
-export KT_WINEPREFIX="${KT_WINEPREFIX:-$build/wineprefix}"
+export KT_WINEPREFIX="${KT_WINEPREFIX:-$root/build/wineprefix}"
 
 # The test program opens the dialog, writes its place on the screen to <folder>/ready and keeps it
 # open until <folder>/done exists.
