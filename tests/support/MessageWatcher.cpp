@@ -21,6 +21,22 @@ struct Search {
   HWND found;
 };
 
+// A message box holds nothing but statics and buttons; a dialog such as the assignment dialog
+// holds lists too and is left to the test that drives it.
+BOOL CALLBACK FindOtherControl(HWND child, LPARAM param) {
+  char name[16] = {};
+  GetClassNameA(child, name, sizeof name);
+  if (_stricmp(name, "Static") == 0 || _stricmp(name, "Button") == 0) return TRUE;
+  *reinterpret_cast<bool*>(param) = true;
+  return FALSE;
+}
+
+bool IsMessageBox(HWND window) {
+  bool other = false;
+  EnumChildWindows(window, FindOtherControl, reinterpret_cast<LPARAM>(&other));
+  return !other;
+}
+
 BOOL CALLBACK FindBox(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<Search*>(param);
   DWORD process = 0;
@@ -28,7 +44,9 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
   if (process != search->process || !IsWindowVisible(window)) return TRUE;
   char name[16] = {};
   // A dialog shows only once it has run its initialisation, so a visible box is complete.
-  if (GetClassNameA(window, name, sizeof name) == 0 || std::strcmp(name, "#32770") != 0) return TRUE;
+  if (GetClassNameA(window, name, sizeof name) == 0 || std::strcmp(name, "#32770") != 0 ||
+      !IsMessageBox(window))
+    return TRUE;
   search->found = window;
   return FALSE;
 }
