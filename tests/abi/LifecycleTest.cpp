@@ -82,8 +82,8 @@ TEST_F(LifecycleTest, RawMachineDestroyedRightAfterCreation) {
 
 TEST_F(LifecycleTest, TwoMachinesKeepTheirOwnState) {
   // A loaded with a pending note target on "Ab" global 3, B new.
-  const Bytes pending = {khost::KitImplementation::kDataVersion, 0x01, 0xFF, 'A', 'b', 0x00, 0x03,
-                         0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00};
+  const Bytes pending = khost::KitImplementation::Framed(
+      {0x01, 0xFF, 'A', 'b', 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00});
   khost::MachineOptions loaded;
   loaded.savedData = pending;
   loaded.tracks = 4;

@@ -11,8 +11,6 @@ using khost::Machine;
 using khost::MessageBoxRecord;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kKit = khost::KitImplementation::kDataVersion;
-
 class MachineSongTest : public MachineTest {
  protected:
 
@@ -20,7 +18,7 @@ class MachineSongTest : public MachineTest {
 
 TEST_F(MachineSongTest, SavedDataOfAnotherVersionRaisesTheErrorBox) {
   khost::MachineOptions options;
-  options.savedData = Bytes{kKit, 0x02, 0x01, 0x00};
+  options.savedData = khost::KitImplementation::Framed({0x02, 0x01, 0x00});
   Machine& m = Add("Tessary", options);
   EXPECT_EQ(song.MessageBoxes(), (std::vector<MessageBoxRecord>{{"Error", "Incompatible data"}}));
   EXPECT_EQ(m.SaveMachineData(), (Bytes{0x01, 0x00, 0x01, 0x00}));
@@ -52,24 +50,41 @@ TEST_F(MachineSongTest, AssignOpensTheDialogWhichTheHostCancels) {
 }
 #endif
 
-TEST_F(MachineSongTest, StepLandsInTheTargetMachineThroughItsRecord) {
-  Machine& synth = *song.AddBuiltin(khost::BuiltinSpec::Synth(), "Synth");
-  // Note target: Synth's global 0; velocity target: Synth's track parameter 1.
-  khost::MachineOptions options;
-  options.savedData = Bytes{kKit, 0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 0, 0, 0, 0, 1, 0, 0, 0,
-                            0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 1, 0, 0, 0, 2, 0, 0, 0};
-  options.tracks = 4;
-  Machine& seq = Add("Seq", options);
+// Seq plays into Synth: note target Synth's global 0, velocity target Synth's track parameter 1,
+// both resolved by name and playback armed at step 0, which holds note 81 and velocity 200.
+class PlayingSongTest : public MachineSongTest {
+ protected:
+  static constexpr int kSamplesPerStep = 1024;
 
-  // Step 0 holds note 81, velocity 200; Trigger 0 arms it.
-  seq.Tick(seq.Frame().Global(0, 1).Global(1, 1).Global(7, 128).Global(8, 0).Track(0, 0, 81).Track(
-      0, 1, 200));
-  seq.Work(256);  // the first work call only starts the clock
-  seq.Tick();     // resolves both targets by name
-  EXPECT_TRUE(synth.Builtin()->Ticks().empty());
-  seq.Work(256);  // step 0 falls due
+  void SetUp() override {
+    MachineSongTest::SetUp();
+    song.SetSamplesPerTick(kSamplesPerStep);
+    synth = song.AddBuiltin(khost::BuiltinSpec::Synth(), "Synth");
+    khost::MachineOptions options;
+    options.savedData = khost::KitImplementation::Framed(
+        {0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 0, 0, 0, 0, 1, 0, 0, 0,  //
+         0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 1, 0, 0, 0, 2, 0, 0, 0});
+    options.tracks = 4;
+    seq = &Add("Seq", options);
+    seq->Tick(seq->Frame().Global(0, 1).Global(1, 1).Global(7, 128).Global(8, 0).Track(0, 0, 81)
+                  .Track(0, 1, 200));
+    seq->Work(256);  // the first work call only starts the clock
+    seq->Tick();     // resolves both targets by name
+  }
 
-  const khost::BuiltinMachine& b = *synth.Builtin();
+  // One work call in which exactly one step falls due.
+  void Step() { seq->Work(kSamplesPerStep); }
+
+  const khost::BuiltinMachine& Target() const { return *synth->Builtin(); }
+
+  Machine* synth = nullptr;
+  Machine* seq = nullptr;
+};
+
+TEST_F(PlayingSongTest, StepLandsInTheTargetMachineThroughItsRecord) {
+  EXPECT_TRUE(Target().Ticks().empty());
+  Step();
+  const khost::BuiltinMachine& b = Target();
   ASSERT_EQ(b.Ticks().size(), 1u);
   EXPECT_EQ(b.Global(b.Ticks()[0], 0), 81);
   EXPECT_EQ(b.Track(b.Ticks()[0], 0, 0), 0);
@@ -77,6 +92,39 @@ TEST_F(MachineSongTest, StepLandsInTheTargetMachineThroughItsRecord) {
   EXPECT_EQ(b.Track(b.Ticks()[0], 1, 1), 255);
   EXPECT_TRUE(b.CheckGuards().empty());
   EXPECT_TRUE(song.MessageBoxes().empty());
+  EXPECT_TRUE(song.Problems().empty());
+}
+
+TEST_F(PlayingSongTest, RemovedTargetMachineIsDroppedWithoutAMessage) {
+  Step();
+  ASSERT_TRUE(song.Remove("Synth"));
+  seq->Tick();
+  Step();
+  Step();
+  EXPECT_EQ(Target().Ticks().size(), 1u);
+  EXPECT_TRUE(Target().CheckGuards().empty());
+  EXPECT_TRUE(song.MessageBoxes().empty());
+  EXPECT_EQ(seq->SaveMachineData(), (Bytes{0x01, 0x00, 0x01, 0x00}));
+  EXPECT_TRUE(song.Problems().empty());
+}
+
+TEST_F(PlayingSongTest, RenamedTargetMachineIsFollowedAndSavedUnderItsNewName) {
+  ASSERT_TRUE(song.Rename("Synth", "Lead"));
+  seq->Tick();
+  Step();
+  EXPECT_EQ(Target().Ticks().size(), 1u);
+  EXPECT_EQ(seq->SaveMachineData(),
+            (Bytes{0x01, 0xFF, 'L', 'e', 'a', 'd', 0x00, 0, 0, 0, 0, 1, 0, 0, 0,  //
+                   0x01, 0xFF, 'L', 'e', 'a', 'd', 0x00, 1, 0, 0, 0, 2, 0, 0, 0}));
+}
+
+TEST_F(PlayingSongTest, MachineSurvivesANullNameForItsTarget) {
+  synth->AnswerNameAsNull(true);
+  seq->Tick();
+  Step();
+  Step();
+  seq->Save();
+  EXPECT_TRUE(Target().CheckGuards().empty());
   EXPECT_TRUE(song.Problems().empty());
 }
 

@@ -129,13 +129,11 @@ TEST_F(SongTest, CallsAreCountedByPosition) {
   EXPECT_EQ(synth.Host().TotalCalls(), 0);
 }
 
-#ifndef _WIN32
 TEST(SongDeathTest, PositionTheHostDoesNotOfferIsReportedByNumber) {
   Song song;
   Machine& m = *song.AddBuiltin(BuiltinSpec::Synth(), "Synth");
   EXPECT_DEATH(CallPosition<void>(m.Host().Raw(), 3), "CHostCallbacks position 3,");
 }
-#endif
 
 }  // namespace
 }  // namespace khost

@@ -34,6 +34,12 @@ void* const* KitImplementation::Table() {
   return table.data();
 }
 
+std::vector<std::uint8_t> KitImplementation::Framed(const std::vector<std::uint8_t>& machineData) {
+  std::vector<std::uint8_t> out{kDataVersion};
+  out.insert(out.end(), machineData.begin(), machineData.end());
+  return out;
+}
+
 KitImplementation::KitImplementation() : object_{Table(), nullptr, this} {}
 
 int KitImplementation::CallCount(int position) const {

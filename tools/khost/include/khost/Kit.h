@@ -26,6 +26,9 @@ class KitImplementation {
   // data starts with, so that a stream handed on without it is noticed.
   static constexpr std::uint8_t kDataVersion = 0x4B;
 
+  // Saved data as the kit writes it, around a machine's own data.
+  static std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& machineData);
+
   KitImplementation();
   KitImplementation(const KitImplementation&) = delete;
   KitImplementation& operator=(const KitImplementation&) = delete;
