@@ -66,6 +66,8 @@ class mi final : public CMDKMachineInterface {
 
   // Playback: plays one step into the targets at once; work or MIDI thread, allocates nothing.
   void PlayStep(int32_t step);
+  // The step clock's loop over the steps due within a count that exceeds samplesPerStep.
+  void PlayDueSteps(int64_t count);
   // The value a step of velocity v sends to the velocity target.
   int32_t ScaleVelocity(int32_t v) const;
 

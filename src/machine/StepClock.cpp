@@ -26,7 +26,17 @@ bool mi::OnSamples(float*, int32_t numSamples, int32_t) {
 
   // Counted in 64 bits: the count never exceeds samplesPerStep after a call, but the host's block
   // length is its own.
-  int64_t count = static_cast<int64_t>(sampleCount) + numSamples;
+  const int64_t count = static_cast<int64_t>(sampleCount) + numSamples;
+  // Most blocks bring no step: they only count, and skip the set-up of the step loop.
+  if (count > samplesPerStep)
+    PlayDueSteps(count);
+  else
+    sampleCount = static_cast<int32_t>(count);
+  return false;
+}
+
+// Out of line: kept inside OnSamples, its set-up would be paid by every work call.
+__attribute__((noinline)) void mi::PlayDueSteps(int64_t count) {
   const int64_t threshold = samplesPerStep;
   // A step shorter than one sample lasts one sample, so a block of n plays at most n steps.
   const int64_t period = samplesPerStep > 0 ? samplesPerStep : 1;
@@ -62,7 +72,6 @@ bool mi::OnSamples(float*, int32_t numSamples, int32_t) {
     PlayStep(curStep);
   }
   sampleCount = static_cast<int32_t>(count);
-  return false;
 }
 
 void mi::PlayStep(int32_t step) {

@@ -1,0 +1,43 @@
+// The reset writes the first track row from the descriptors and copies it into the others; with a
+// row whose no-value codes differ at every place, any row count must come out as the same row
+// repeated, with nothing written past the block.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "target/SongScene.h"
+#include "target/ValueWriter.h"
+
+namespace {
+
+// Seven bytes a row, no two alike: a word 0x1234, a note (0), a switch (255), a word 0xFFFF and
+// a byte whose no-value code is 7.
+std::shared_ptr<fake::Description> MixedRows(int32_t trackMax) {
+  return std::make_shared<fake::Description>(
+      std::vector<fake::Param>{{ptWord, "Length", 0, 65534, 0xABCD}, {ptByte, "Level", 0, 254, 9}},
+      std::vector<fake::Param>{{ptWord, "Start", 0, 65534, 0x1234},
+                               {ptNote, "Note", 1, 156, 0},
+                               {ptSwitch, "Glide", 0, 1, 255},
+                               {ptWord, "End", 0, 65534, 0xFFFF},
+                               {ptByte, "Pan", 0, 254, 7}},
+      std::vector<fake::Attr>{}, trackMax);
+}
+
+TEST(ResetToNoValue, EveryRowOfAnyCountHoldsTheSameRow) {
+  const scene::Bytes row{0x34, 0x12, 0x00, 0xFF, 0xFF, 0xFF, 0x07};
+  for (const int32_t trackMax : {1, 2, 3, 5, 8, 9, 16, 100, 127, 128}) {
+    scene::Song song;
+    fake::TestMachine& m = song.host.Add("Mixed", MixedRows(trackMax));
+    song.New();  // its target records find where the host keeps interface pointers
+    m.Fill(0x77);
+    ResetToNoValue(song.host.RecordOf("Mixed"), *m.description->info());
+    scene::Bytes rows;
+    for (int32_t t = 0; t < trackMax; ++t) rows.insert(rows.end(), row.begin(), row.end());
+    EXPECT_EQ(m.globals.Snapshot(), (scene::Bytes{0xCD, 0xAB, 0x09})) << trackMax << " rows";
+    EXPECT_EQ(m.tracks.Snapshot(), rows) << trackMax << " rows";
+    EXPECT_TRUE(m.GuardsIntact()) << trackMax << " rows";
+  }
+}
+
+}  // namespace
