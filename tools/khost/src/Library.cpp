@@ -12,9 +12,20 @@ namespace khost {
 namespace {
 
 #ifdef _WIN32
+std::string SystemMessage(DWORD code) {
+  char buf[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, buf, sizeof buf, nullptr);
+  std::string text(buf, n);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
+    text.pop_back();
+  return text.empty() ? "error " + std::to_string(code)
+                      : text + " (error " + std::to_string(code) + ")";
+}
+
 void* OpenHandle(const std::string& path, std::string& error) {
   HMODULE h = LoadLibraryA(path.c_str());
-  if (!h) error = "cannot load '" + path + "' (error " + std::to_string(GetLastError()) + ")";
+  if (!h) error = "cannot load '" + path + "': " + SystemMessage(GetLastError());
   return reinterpret_cast<void*>(h);
 }
 void* Symbol(void* handle, const char* name) {
