@@ -13,11 +13,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 class LifecycleTest : public MachineTest {
  protected:
-
   static KitMachinePrefix& Fields(Machine& m) {
     return *static_cast<KitMachinePrefix*>(m.Interface());
   }
-
 };
 
 TEST_F(LifecycleTest, InitialiseAttachesTheKitAndRegistersTheExtension) {

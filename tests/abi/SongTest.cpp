@@ -11,10 +11,7 @@ using khost::Machine;
 using khost::MessageBoxRecord;
 using Bytes = std::vector<std::uint8_t>;
 
-class MachineSongTest : public MachineTest {
- protected:
-
-};
+using MachineSongTest = MachineTest;
 
 TEST_F(MachineSongTest, SavedDataOfAnotherVersionRaisesTheErrorBox) {
   khost::MachineOptions options;
@@ -66,8 +63,9 @@ class PlayingSongTest : public MachineSongTest {
          0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 1, 0, 0, 0, 2, 0, 0, 0});
     options.tracks = 4;
     seq = &Add("Seq", options);
-    seq->Tick(seq->Frame().Global(0, 1).Global(1, 1).Global(7, 128).Global(8, 0).Track(0, 0, 81)
-                  .Track(0, 1, 200));
+    seq->Tick(
+        seq->Frame().Global(0, 1).Global(1, 1).Global(7, 128).Global(8, 0).Track(0, 0, 81).Track(
+            0, 1, 200));
     seq->Work(256);  // the first work call only starts the clock
     seq->Tick();     // resolves both targets by name
   }
