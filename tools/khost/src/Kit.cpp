@@ -1,5 +1,7 @@
 #include "khost/Kit.h"
 
+#include <algorithm>
+
 #include "Tables.h"
 #include "khost/Calls.h"
 
@@ -35,8 +37,10 @@ void* const* KitImplementation::Table() {
 }
 
 std::vector<std::uint8_t> KitImplementation::Framed(const std::vector<std::uint8_t>& machineData) {
-  std::vector<std::uint8_t> out{kDataVersion};
-  out.insert(out.end(), machineData.begin(), machineData.end());
+  // Sized up front: GCC 12 at -O2 mistakes an insert after a one-byte list for an overflow.
+  std::vector<std::uint8_t> out(machineData.size() + 1);
+  out[0] = kDataVersion;
+  std::copy(machineData.begin(), machineData.end(), out.begin() + 1);
   return out;
 }
 
