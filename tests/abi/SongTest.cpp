@@ -47,6 +47,53 @@ TEST_F(MachineSongTest, AssignOpensTheDialogWhichTheHostCancels) {
 }
 #endif
 
+// Saved targets of a song: Synth's global 0 for the note, its track parameter 1 for the velocity.
+const Bytes kSavedOnSynth{0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 0, 0, 0, 0, 1, 0, 0, 0,  //
+                          0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 1, 0, 0, 0, 2, 0, 0, 0};
+
+TEST_F(MachineSongTest, LoadedTargetsWaitForWorkToBeginThenResolveAndSaveBackAsLoaded) {
+  song.SetSamplesPerTick(1024);
+  Machine* synth = song.AddBuiltin(khost::BuiltinSpec::Synth(), "Synth");
+  khost::MachineOptions options;
+  options.savedData = khost::KitImplementation::Framed(kSavedOnSynth);
+  options.tracks = 4;
+  Machine& seq = Add("Seq", options);
+  seq.Tick(seq.Frame().Global(8, 0).Track(0, 0, 81).Track(0, 1, 200));
+  seq.Tick();
+  EXPECT_EQ(seq.SaveMachineData(), kSavedOnSynth) << "pending records save as they were loaded";
+  seq.Work(4096);  // the first work call plays nothing, however long
+  EXPECT_TRUE(synth->Builtin()->Ticks().empty());
+  seq.Tick();  // the first check: both records resolve by name
+  seq.Work(1);
+  const khost::BuiltinMachine& b = *synth->Builtin();
+  ASSERT_EQ(b.Ticks().size(), 1u);
+  EXPECT_EQ(b.Global(b.Ticks()[0], 0), 81);
+  EXPECT_EQ(b.Track(b.Ticks()[0], 0, 1), 199);
+  EXPECT_EQ(seq.SaveMachineData(), kSavedOnSynth);
+  EXPECT_TRUE(song.MessageBoxes().empty());
+}
+
+TEST_F(MachineSongTest, LoadedTargetsNamingAMissingMachineShowTheMessageOncePerRecord) {
+  khost::MachineOptions options;
+  options.savedData = khost::KitImplementation::Framed(
+      {0x01, 0xFF, 'G', 'o', 'n', 'e', 0x00, 0, 0, 0, 0, 1, 0, 0, 0,  //
+       0x01, 0xFF, 'G', 'o', 'n', 'e', 0x00, 1, 0, 0, 0, 2, 0, 0, 0});
+  Machine& seq = Add("Seq", options);
+  seq.Tick();
+  seq.Work(256);
+  EXPECT_TRUE(song.MessageBoxes().empty()) << "nothing is checked before work has begun";
+  seq.Tick();
+  const std::string text =
+      "Machine named 'Gone' could not be found.\nHence machine Seq needs reassigning.\nReasons:\n"
+      "* the file could be corrupted\n* it is a bug - it happens sometimes :( If you get this "
+      "message frequently, please let me know";
+  EXPECT_EQ(song.TakeMessageBoxes(),
+            (std::vector<MessageBoxRecord>{{"Error", text}, {"Error", text}}));
+  seq.Tick();
+  EXPECT_TRUE(song.MessageBoxes().empty());
+  EXPECT_EQ(seq.SaveMachineData(), (Bytes{0x01, 0x00, 0x01, 0x00}));
+}
+
 // Seq plays into Synth: note target Synth's global 0, velocity target Synth's track parameter 1,
 // both resolved by name and playback armed at step 0, which holds note 81 and velocity 200.
 class PlayingSongTest : public MachineSongTest {
