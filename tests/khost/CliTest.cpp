@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliErrorTest,
     ::testing::Values(
         FailCase{"NoCommand", {}, "no command"},
-        FailCase{"UnknownCommand", {"play", "x"}, "unknown command 'play'"},
+        FailCase{"UnknownCommand", {"dance", "x"}, "unknown command 'dance'"},
         FailCase{"NoLibrary", {"describe"}, "LIBRARY is required"},
         FailCase{"MissingLibrary", {"describe", Beside("khost-missing")}, "cannot load"},
         FailCase{"NoEntryPoints", {"describe", Beside("khost-no-exports")},

@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "PlayCommands.h"
 #include "khost/Library.h"
+#include "khost/ValueTexts.h"
 
 namespace khost {
 namespace {
@@ -36,6 +38,7 @@ int Describe(const std::string& path, std::ostream& out, std::ostream& err) {
     return 1;
   }
   PrintDescription(lib->Description(), out);
+  PrintValueTexts(lib, out);
   return 0;
 }
 
@@ -71,13 +74,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::string library;
   CLI::App* describe = app.add_subcommand("describe", "print a library's machine description");
   describe->add_option("LIBRARY", library, "path of the machine library")->required();
+  PlayCommands play;
+  AddPlayCommands(app, play);
 
   if (args.empty()) {
     err << "khost: no command given (try: khost describe LIBRARY)\n";
     return 2;
   }
-  if (args[0].compare(0, 1, "-") != 0 && args[0] != "describe") {
-    err << "khost: unknown command '" << args[0] << "' (known: describe)\n";
+  if (args[0].compare(0, 1, "-") != 0 && args[0] != "describe" && !IsPlayCommand(args[0])) {
+    err << "khost: unknown command '" << args[0] << "' (known: describe, play, demo)\n";
     return 2;
   }
   // CLI11 takes the arguments last to first.
@@ -92,6 +97,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
   if (*describe) return Describe(library, out, err);
+  if (const int code = RunPlayCommands(play, out, err); code >= 0) return code;
   return 2;
 }
 

@@ -1,0 +1,51 @@
+// What happened while a song played: every value that reached a machine, and every event and
+// message box, in the order it happened. Printed as plain text that is the same on every build.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace khost {
+
+struct TimelineEntry {
+  enum class Kind {
+    kValue,  // one value that reached `machine`
+    kEvent,  // something the host or the user did, or a message box (`text` says what)
+  };
+  Kind kind = Kind::kValue;
+  std::int64_t sample = 0;  // the first sample of the tick, or of the work block it arrived in
+  int tick = -1;            // -1: while the song was being set up, before the first tick
+  int step = -1;            // -1: not sent by a machine's step (see the timeline's heading)
+  std::string machine;      // the machine that received it
+  std::string from;         // "host", or the machine that wrote it
+  int call = 0;             // values taken in the same call of the machine share this number
+
+  // kValue
+  std::string parameter;  // its label
+  int track = -1;         // -1: a global parameter or an attribute
+  bool attribute = false;
+  std::int32_t type = 0;  // parameter type code (note, switch, byte, word)
+  std::int32_t lowest = 0, highest = 0;
+  std::int32_t value = 0;
+  bool hasText = false;  // the machine's TextForValue gave a text
+  std::string text;      // kValue: that text; kEvent: what happened
+};
+
+struct Timeline {
+  std::string song;  // the song's file name, without its folder
+  std::string comment;
+  int sampleRate = 0, beatsPerMinute = 0, ticksPerBeat = 0;
+  int samplesPerTick = 0, blockSize = 0, ticks = 0;
+  std::vector<TimelineEntry> entries;
+};
+
+// The text `khost play` prints: a heading that says what each column means, then one line for
+// each entry. Numbers are formatted here, digit by digit, so that every build prints the same.
+void PrintTimeline(const Timeline& timeline, std::ostream& out);
+
+// Decimal digits of v (no locale, no C library formatting).
+std::string Decimal(std::int64_t v);
+
+}  // namespace khost
