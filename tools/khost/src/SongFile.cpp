@@ -180,7 +180,7 @@ class Reader {
         if (machine.rows.back().tick <= tick)
           Fail(MemberPath(ElementPath(p, i), "tick"), "rows must come in tick order: tick " +
                                                           std::to_string(machine.rows.back().tick) +
-                                                          " after " + std::to_string(tick));
+                                                          " after tick " + std::to_string(tick));
         tick = machine.rows.back().tick;
       }
     }

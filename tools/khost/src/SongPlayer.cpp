@@ -212,6 +212,8 @@ class Player {
     for (; boxesSeen_ < boxes.size(); ++boxesSeen_)
       Note(called, "-", FormatMessageBox(boxes[boxesSeen_]));
     const std::string from = called.IsBuiltin() ? "host" : called.Name();
+    // A step happens inside one work or MIDI call: a new call starts afresh.
+    if (!called.IsBuiltin()) steps_[&called].called.clear();
     // Asking for texts below adds events of its own, which this loop passes over.
     while (eventsSeen_ < song_.Events().size()) {
       const Song::Event event = song_.Events()[eventsSeen_++];
@@ -231,11 +233,12 @@ class Player {
     }
   }
 
-  // A machine plays a step by calling each of its target machines once: a call into a machine
-  // that this step has already called begins the next step.
+  // A machine plays a step by calling each of its target machines once, and within one call of
+  // the host every step calls the same machines: the first call into other machines, and then a
+  // call into a machine that this step has already called, begin the next step.
   int StepOf(const Machine& sender, const Machine& target) {
     Steps& s = steps_[&sender];
-    if (s.count < 0 || !s.called.insert(&target).second) {
+    if (s.called.empty() || !s.called.insert(&target).second) {
       ++s.count;
       s.called = {&target};
     }

@@ -55,8 +55,9 @@ void PrintTimeline(const Timeline& t, std::ostream& out) {
       << " ticks\n"
       << "sample: the first sample of the tick, or of the work block in which the value arrived\n"
       << "tick: - while the song is set up, before its first tick\n"
-      << "step: the step of the sending machine that wrote the value, counted from 0 over the song;"
-         " khost sees a step as the calls it makes into other machines, each at most once a step\n"
+      << "step: numbers, from 0 over the song, the steps in which the sending machine wrote into"
+         " others; khost sees a step as the calls one work or MIDI call makes into other machines,"
+         " each at most once (a step that reaches no machine is not seen)\n"
       << "text: the receiving machine's own text for the value (TextForValue), - for none\n\n";
 
   Columns w;
