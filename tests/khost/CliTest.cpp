@@ -91,6 +91,10 @@ TEST(CliTest, DescribesTheMachineLibrary) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\ncommands 2\n  [0] Assign\n  [1] About...\n"), std::string::npos) << r.out;
+  // The machine's own texts, asked through its TextForValue.
+  EXPECT_NE(r.out.find("\n  [7] Vel Mult: 0 \"0.00%\", 128 \"100.00%\", 254 \"198.44%\"\n"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class Reader {
     if (const Json* m = Member(root, "tempo")) Tempo(*m, "tempo");
     if (const Json* m = Member(root, "blockSize"))
       song_.blockSize = InRange(*m, "blockSize", 1, 65536);
-    song_.ticks = InRange(Required(root, "", "ticks"), "ticks", 1, 1000000);
+    song_.ticks = InRange(Required(root, "", "ticks"), "ticks", 1, 100000);
     const Json& machines = List(Required(root, "", "machines"), "machines");
     if (machines.empty()) Fail("machines", "must name at least one machine");
     // Names first: rows, assignments and events refer to machines by name, in any order.

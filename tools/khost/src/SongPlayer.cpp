@@ -208,9 +208,8 @@ class Player {
   // What the last call into `called` led to: the message boxes it raised, then every call that
   // reached a built-in machine, each with the values its blocks held.
   void Collect(Machine& called) {
-    const std::vector<MessageBoxRecord>& boxes = song_.MessageBoxes();
-    for (; boxesSeen_ < boxes.size(); ++boxesSeen_)
-      Note(called, "-", FormatMessageBox(boxes[boxesSeen_]));
+    for (const MessageBoxRecord& box : song_.TakeMessageBoxes())
+      Note(called, "-", FormatMessageBox(box));
     const std::string from = called.IsBuiltin() ? "host" : called.Name();
     // A step happens inside one work or MIDI call: a new call starts afresh.
     if (!called.IsBuiltin()) steps_[&called].called.clear();
@@ -231,6 +230,19 @@ class Player {
       else
         ReceivedAttributes(target, from, step, call, snapshot);
     }
+    Forget();
+  }
+
+  // The song's records of calls have been read: dropped, so that a long song does not pile them up.
+  void Forget() {
+    song_.ClearEvents();
+    eventsSeen_ = 0;
+    for (Machine* m : song_.Machines()) {
+      if (m->IsBuiltin()) m->Builtin()->ClearLog();
+      m->Host().ResetCounts();
+    }
+    ticksTaken_.clear();
+    appliesTaken_.clear();
   }
 
   // A machine plays a step by calling each of its target machines once, and within one call of
@@ -323,7 +335,7 @@ class Player {
   std::vector<Machine*> machines_;
   std::map<const Machine*, std::size_t> ticksTaken_, appliesTaken_;
   std::map<const Machine*, Steps> steps_;
-  std::size_t eventsSeen_ = 0, boxesSeen_ = 0;
+  std::size_t eventsSeen_ = 0;
   int calls_ = 0;
   int tick_ = -1;
   std::int64_t sample_ = 0;
