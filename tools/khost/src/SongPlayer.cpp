@@ -104,7 +104,7 @@ class Player {
     return e;
   }
 
-  void Note(const Machine& m, std::string from, std::string text) {
+  void Happened(const Machine& m, std::string from, std::string text) {
     TimelineEntry e = Entry(m, std::move(from));
     e.kind = TimelineEntry::Kind::kEvent;
     e.text = std::move(text);
@@ -150,10 +150,10 @@ class Player {
     Machine& m = *machines_[e.machine];
     switch (e.kind) {
       case SongEvent::Kind::kMidi: {
-        Note(m, "midi",
-             std::string(e.velocity ? "note on " : "note off ") + Decimal(e.note) + " (" +
-                 NoteName(e.note + e.note / 12 * 4 + 1) + "), velocity " + Decimal(e.velocity) +
-                 ", channel " + Decimal(e.channel));
+        Happened(m, "midi",
+                 std::string(e.velocity ? "note on " : "note off ") + Decimal(e.note) + " (" +
+                     NoteName(e.note + e.note / 12 * 4 + 1) + "), velocity " + Decimal(e.velocity) +
+                     ", channel " + Decimal(e.channel));
         m.MidiNote(e.channel, e.note, e.velocity);
         Collect(m);
         break;
@@ -162,19 +162,19 @@ class Player {
         SetAttribute(e.machine, e.index, e.value);
         break;
       case SongEvent::Kind::kTracks:
-        Note(m, "host", "track count " + Decimal(e.value));
+        Happened(m, "host", "track count " + Decimal(e.value));
         m.SetTrackCount(e.value);
         Collect(m);
         break;
       case SongEvent::Kind::kAssign: {
         const AssignOutcome outcome =
             RunAssignStep(m, *file_.machines[e.machine].library, e.assign);
-        Note(m, "user", DescribeAssignStep(e.assign, outcome));
+        Happened(m, "user", DescribeAssignStep(e.assign, outcome));
         Collect(m);
         break;
       }
       case SongEvent::Kind::kSave:
-        Note(m, "host", "saved data " + Hex(m.SaveMachineData()));
+        Happened(m, "host", "saved data " + Hex(m.SaveMachineData()));
         Collect(m);
         break;
     }
@@ -209,7 +209,7 @@ class Player {
   // reached a built-in machine, each with the values its blocks held.
   void Collect(Machine& called) {
     for (const MessageBoxRecord& box : song_.TakeMessageBoxes())
-      Note(called, "-", FormatMessageBox(box));
+      Happened(called, "-", FormatMessageBox(box));
     const std::string from = called.IsBuiltin() ? "host" : called.Name();
     // A step happens inside one work or MIDI call: a new call starts afresh.
     if (!called.IsBuiltin()) steps_[&called].called.clear();
@@ -316,12 +316,12 @@ class Player {
     for (Machine* m : machines_) {
       if (!m->IsBuiltin()) continue;
       for (const GuardDamage& g : m->Builtin()->CheckGuards())
-        Note(*m, "-",
-             "written outside its " + g.block + " block: byte " + Decimal(g.offset) +
-                 " of the guard " + (g.after ? "after" : "before") + " it");
+        Happened(*m, "-",
+                 "written outside its " + g.block + " block: byte " + Decimal(g.offset) +
+                     " of the guard " + (g.after ? "after" : "before") + " it");
     }
     for (const std::string& p : song_.Problems())
-      Note(*machines_.front(), "-", "host noticed: " + p);
+      Happened(*machines_.front(), "-", "host noticed: " + p);
   }
 
   struct Steps {
