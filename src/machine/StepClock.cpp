@@ -26,7 +26,13 @@ bool mi::OnSamples(float*, int32_t numSamples, int32_t) {
 
   // Counted in 64 bits: the count never exceeds samplesPerStep after a call, but the host's block
   // length is its own.
-  const int64_t count = static_cast<int64_t>(sampleCount) + numSamples;
+  int64_t count = static_cast<int64_t>(sampleCount) + numSamples;
+  // A step that shrank while it was being counted (a faster tempo after a very long step) leaves
+  // a backlog that could hold billions of the new steps. A block of n samples plays at most n of
+  // them; the rest of the backlog is dropped.
+  const int64_t period = samplesPerStep > 0 ? samplesPerStep : 1;
+  const int64_t most = samplesPerStep + static_cast<int64_t>(numSamples) * period;
+  if (count > most) count = most;
   // Most blocks bring no step: they only count, and skip the set-up of the step loop.
   if (count > samplesPerStep)
     PlayDueSteps(count);
