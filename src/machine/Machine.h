@@ -106,4 +106,6 @@ class mi final : public CMDKMachineInterface {
 
   // Beyond the fields the host and the kit know of: keeps the dialog's change of the targets whole.
   TargetGate targetGate;
+  // A Note or Velocity text is being borrowed from a target (ui/ValueText.cpp).
+  bool describing = false;
 };

@@ -69,12 +69,19 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return "Off";
     case ppNote:
     case ppVelocity: {
+      // A target may be a machine of this kind, which borrows its text in turn: a loop of them
+      // (each other's Note, or its own) comes back here while the text is being made, and then
+      // there is none.
+      if (describing) return nullptr;
       // The dialog may be changing the records on its own thread; then there is no text this time.
       TargetGateEntry entry{targetGate};
       if (!entry) return nullptr;
-      if (param == ppNote) return TargetValueText(noteTarget, value);
+      describing = true;
       // Scaled even for a target that is not usable: it then changes nothing and the text is null.
-      return TargetValueText(velTarget, ScaleVelocity(value));
+      const char* text = param == ppNote ? TargetValueText(noteTarget, value)
+                                         : TargetValueText(velTarget, ScaleVelocity(value));
+      describing = false;
+      return text;
     }
     default:
       return nullptr;
