@@ -5,6 +5,7 @@
 
 #include "PlayCommands.h"
 #include "khost/Library.h"
+#include "khost/Validate.h"
 #include "khost/ValueTexts.h"
 
 namespace khost {
@@ -42,6 +43,17 @@ int Describe(const std::string& path, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+int Validate(const std::string& path, const ValidateOptions& options, std::ostream& out,
+             std::ostream& err) {
+  std::string error;
+  std::shared_ptr<Library> lib = Library::Open(path, error);
+  if (!lib) {
+    err << "khost: " << error << "\n";
+    return 1;
+  }
+  return RunValidate({lib, path}, options, out);
+}
+
 }  // namespace
 
 void PrintDescription(const MachineDesc& d, std::ostream& out) {
@@ -76,13 +88,21 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   describe->add_option("LIBRARY", library, "path of the machine library")->required();
   PlayCommands play;
   AddPlayCommands(app, play);
+  std::string validateLibrary;
+  ValidateOptions validateOptions;
+  CLI::App* validate =
+      app.add_subcommand("validate", "run the battery of checks against a machine library");
+  validate->add_option("LIBRARY", validateLibrary, "path of the machine library")->required();
+  validate->add_option("--seed", validateOptions.seed, "seed of every random choice");
+  validate->add_option("--ticks", validateOptions.ticks, "random host calls in the sequences");
 
   if (args.empty()) {
     err << "khost: no command given (try: khost describe LIBRARY)\n";
     return 2;
   }
-  if (args[0].compare(0, 1, "-") != 0 && args[0] != "describe" && !IsPlayCommand(args[0])) {
-    err << "khost: unknown command '" << args[0] << "' (known: describe, play, demo)\n";
+  if (args[0].compare(0, 1, "-") != 0 && args[0] != "describe" && args[0] != "validate" &&
+      !IsPlayCommand(args[0])) {
+    err << "khost: unknown command '" << args[0] << "' (known: describe, validate, play, demo)\n";
     return 2;
   }
   // CLI11 takes the arguments last to first.
@@ -97,6 +117,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
   if (*describe) return Describe(library, out, err);
+  if (*validate) return Validate(validateLibrary, validateOptions, out, err);
   if (const int code = RunPlayCommands(play, out, err); code >= 0) return code;
   return 2;
 }

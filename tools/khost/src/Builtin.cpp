@@ -11,8 +11,17 @@ struct BuiltinTag {
   static constexpr const char* kName = "a built-in machine's CMachineInterface";
 };
 
-ParamDesc Param(std::int32_t type, std::string label, std::int32_t lowest, std::int32_t highest,
-                std::int32_t none, std::int32_t deflt) {
+ParamDesc NoteParam(std::string label) {
+  return BuiltinSpec::Param(kNote, std::move(label), 1, 156, 0, 0);
+}
+
+// Guard byte i of every guard: a pattern, so that a stray write of any one value shows.
+std::uint8_t GuardByte(int i) { return static_cast<std::uint8_t>(0xA5 ^ (i * 0x1D)); }
+
+}  // namespace
+
+ParamDesc BuiltinSpec::Param(std::int32_t type, std::string label, std::int32_t lowest,
+                             std::int32_t highest, std::int32_t none, std::int32_t deflt) {
   ParamDesc p;
   p.type = type;
   p.description = label;
@@ -24,13 +33,6 @@ ParamDesc Param(std::int32_t type, std::string label, std::int32_t lowest, std::
   p.valueDefault = deflt;
   return p;
 }
-
-ParamDesc NoteParam(std::string label) { return Param(kNote, std::move(label), 1, 156, 0, 0); }
-
-// Guard byte i of every guard: a pattern, so that a stray write of any one value shows.
-std::uint8_t GuardByte(int i) { return static_cast<std::uint8_t>(0xA5 ^ (i * 0x1D)); }
-
-}  // namespace
 
 BuiltinSpec BuiltinSpec::Synth() {
   BuiltinSpec s;
@@ -217,7 +219,7 @@ void KH_THISCALL BuiltinMachine::Initialise(void*, CMachineDataInput*) {}
 
 void KH_THISCALL BuiltinMachine::ProcessTick(void* self) {
   BuiltinMachine& m = Of(self);
-  m.ticks_.push_back(m.Blocks());
+  if (m.recording_) m.ticks_.push_back(m.Blocks());
   m.Notify(CallKind::kProcessTick);
 }
 
@@ -230,7 +232,7 @@ bool KH_THISCALL BuiltinMachine::ThreeWordsFalse(void*, Word, Word, Word) { retu
 
 void KH_THISCALL BuiltinMachine::ApplyAttributes(void* self) {
   BuiltinMachine& m = Of(self);
-  m.applies_.push_back(m.Blocks());
+  if (m.recording_) m.applies_.push_back(m.Blocks());
   m.Notify(CallKind::kApplyAttributes);
 }
 
@@ -241,7 +243,7 @@ void KH_THISCALL BuiltinMachine::MidiNoteIn(void*, int, int, int) {}
 
 const char* KH_THISCALL BuiltinMachine::TextForValue(void* self, int position, int value) {
   BuiltinMachine& m = Of(self);
-  m.textRequests_.emplace_back(position, value);
+  if (m.recording_) m.textRequests_.emplace_back(position, value);
   m.Notify(CallKind::kTextForValue);
   if (position < 0 || position >= m.desc_.ParamCount()) return nullptr;
   m.text_ = TextFor(m.desc_.Param(position), value);

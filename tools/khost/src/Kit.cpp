@@ -53,7 +53,7 @@ int KitImplementation::CallCount(int position) const {
 }
 
 void KitImplementation::Record(int position, Word a, Word b, Word c, Word d) {
-  calls_.push_back({position, {a, b, c, d}});
+  if (recording_) calls_.push_back({position, {a, b, c, d}});
 }
 
 void* KitImplementation::Machine(const char* during) {

@@ -28,6 +28,10 @@ struct BuiltinSpec {
   std::vector<AttrDesc> attributes;
   std::string commands;  // commandList, entries separated by '\n'
 
+  // A parameter whose label is also its description, with the flags of a state parameter.
+  static ParamDesc Param(std::int32_t type, std::string label, std::int32_t lowest,
+                         std::int32_t highest, std::int32_t none, std::int32_t deflt);
+
   // Global Note (note); track Note (note) and Velocity (byte 0..254).
   static BuiltinSpec Synth();
   // Global Mode (byte), Cutoff (word at the odd offset 1), Mute (switch); track Note (note), Pan
@@ -90,6 +94,13 @@ class BuiltinMachine {
 
   void SetListener(Listener listener) { listener_ = std::move(listener); }
 
+  // Off: calls reach only the listener and nothing is copied (a copy allocates, and a host must not
+  // allocate while a machine is ticking or working).
+  void SetRecording(bool on) { recording_ = on; }
+  // The raw description that machines read, to hand out one whose counts promise more than its
+  // lists hold. The blocks keep the true description's sizes.
+  CMachineInfo& EditInfo() { return info_; }
+
  private:
   struct Object {
     MachineHeader header;
@@ -140,6 +151,7 @@ class BuiltinMachine {
   int trackCount_ = 0;
   std::string text_;
   Listener listener_;
+  bool recording_ = true;
 };
 
 }  // namespace khost

@@ -50,6 +50,8 @@ class KitImplementation {
 
   // The result positions 1 to 5 return, so that a test can see it passed back unchanged.
   void SetPassOnResult(Word result) { passOnResult_ = result; }
+  // Off: calls are not kept (keeping them allocates, during the machine's work).
+  void SetRecording(bool on) { recording_ = on; }
 
  private:
   struct Object {
@@ -84,6 +86,7 @@ class KitImplementation {
   unsigned releaseFlags_ = 0;
   int loadedVersion_ = -1;
   Word passOnResult_ = 0;
+  bool recording_ = true;
   std::vector<std::string> problems_;
 };
 

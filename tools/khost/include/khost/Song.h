@@ -42,6 +42,8 @@ class HostCallbacks {
   // Positions called, in order.
   const std::vector<int>& CallOrder() const { return order_; }
   void ResetCounts() { order_.clear(); }
+  // Off: calls are not kept (keeping them allocates, inside the machine's call).
+  void SetRecording(bool on) { recording_ = on; }
   // Arguments of the last GetKitImplementation call.
   std::pair<int, int> KitArguments() const { return kitArguments_; }
   CMachineInterfaceEx* RegisteredExtension() const { return extension_; }
@@ -66,7 +68,7 @@ class HostCallbacks {
   static const char* KH_THISCALL QueryMachineName(void* self, CHostMachine* record);
 
   HostCallbacks& Count(int position) {
-    order_.push_back(position);
+    if (recording_) order_.push_back(position);
     return *this;
   }
 
@@ -74,6 +76,7 @@ class HostCallbacks {
   Song& song_;
   Machine& machine_;
   std::vector<int> order_;
+  bool recording_ = true;
   std::pair<int, int> kitArguments_{0, 0};
   CMachineInterfaceEx* extension_ = nullptr;
 };

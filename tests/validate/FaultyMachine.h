@@ -1,0 +1,28 @@
+// The machine library under test with one fault put in, of a kind the battery must find: every
+// machine it makes gets a copy of its table with some positions replaced. The library itself is
+// the real one, loaded from beside the test program, so the battery still meets it through the
+// binary interface alone.
+#pragma once
+
+#include <string>
+
+#include "khost/Validate.h"
+
+namespace validatetest {
+
+enum class Fault {
+  kNone,
+  kStrayWrite,        // every work call writes one byte before Synth's global block
+  kAllocatesInTick,   // every tick allocates
+  kOwnBox,            // every MIDI note raises a message box of its own
+  kWritesBuffer,      // every work call writes into the sample buffer
+  kSavesExtra,        // every save appends a byte that changes from save to save
+  kCrashOnLongBlock,  // a work call of more than 8000 samples aborts
+  kCountsShort,       // the description counts one global parameter fewer than its list holds
+};
+
+// The faulty library (null, with the reason in `error`, when the real one cannot be opened) and
+// the real library's path, through which the dialog is reached.
+khost::ValidateSubject FaultySubject(Fault fault, std::string& error);
+
+}  // namespace validatetest

@@ -1,0 +1,44 @@
+// `khost validate LIBRARY`: a battery of checks run against a machine library through its binary
+// interface alone, in the spirit of the plugin validators of other ecosystems. Each check prints
+// one line; the battery ends with the line `N passed, N failed`.
+//
+// Everything random is drawn from the seed, so a run is reproduced by its seed and its number of
+// ticks; a failing sequence of host calls is shrunk to the shortest one that still fails.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace khost {
+
+class Library;
+
+struct ValidateOptions {
+  std::uint32_t seed = 1;
+  // Random host calls in the sequence checks, over all sequences.
+  int ticks = 4000;
+};
+
+// The library under test, and the file it was loaded from (empty for machines linked into the
+// program, whose dialog then cannot be driven natively).
+struct ValidateSubject {
+  std::shared_ptr<Library> library;
+  std::string path;
+};
+
+// Runs every check and prints its line to `out`, then the summary. Returns 0 when none failed.
+int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, std::ostream& out);
+
+// Counting of the allocations that the calling thread makes while a machine call is in progress.
+// The program that runs the battery supplies it by replacing the global operator new (see
+// ValidateAllocations.cpp); without one, allocations are not counted.
+struct AllocationCounter {
+  void (*begin)();  // start counting on this thread
+  long (*end)();    // stop counting; the allocations since begin
+};
+void SetAllocationCounter(const AllocationCounter* counter);
+const AllocationCounter* CurrentAllocationCounter();
+
+}  // namespace khost

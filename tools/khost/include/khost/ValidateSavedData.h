@@ -1,0 +1,37 @@
+// The machine's saved data as the battery writes and reads it: two target blocks, the note
+// target's first. A block is a version byte (1), an assigned marker (0 or not), and when assigned
+// the machine's name with its NUL, the parameter index and the kind, both int32 little-endian.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace khost::validate {
+
+enum TargetKind : std::int32_t { kGlobalTarget = 1, kTrackTarget = 2, kAttributeTarget = 65 };
+
+struct SavedTarget {
+  bool assigned = false;
+  std::string name;
+  std::int32_t index = 0;
+  std::int32_t kind = kGlobalTarget;
+
+  static SavedTarget To(std::string name, std::int32_t kind, std::int32_t index) {
+    return {true, std::move(name), index, kind};
+  }
+  bool operator==(const SavedTarget& o) const {
+    return assigned == o.assigned && (!assigned || (name == o.name && index == o.index && kind == o.kind));
+  }
+};
+
+void AppendTarget(std::vector<std::uint8_t>& out, const SavedTarget& target);
+std::vector<std::uint8_t> EncodeTargets(const SavedTarget& note, const SavedTarget& velocity);
+
+// Reads exactly two well-formed blocks; false for anything else (a wrong version, bytes missing,
+// bytes left over).
+bool DecodeTargets(const std::vector<std::uint8_t>& bytes, SavedTarget& note, SavedTarget& velocity);
+
+std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t most = 48);
+
+}  // namespace khost::validate
