@@ -1,6 +1,9 @@
 // Any sequence of host calls: track counts, ticks with any bytes, work blocks of any length, MIDI,
-// assignments to any kind and index, renames, removals, saves and value texts. The machine must not
-// crash, hang, or write outside the blocks of the machines it plays into.
+// assignments to any kind and index (by name or through the dialog's in-memory model), renames,
+// removals, saves and value texts. The song holds targets with awkward descriptions (no track
+// rows, more parameters than a byte indexes, counts that promise more than the lists hold, labels
+// that are null) and a second machine of this kind, so that the two can be each other's targets.
+// The machine must not crash, hang, or write outside the blocks of the machines it plays into.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +12,9 @@
 
 #include "support/FakeSong.h"
 #include "target/TargetParam.h"
+#include "ui/AssignDialog.h"
+#include "ui/DialogIds.h"
+#include "ui/MemoryDialog.h"
 
 namespace {
 
@@ -29,11 +35,25 @@ class Reader {
 using fake::Attr;
 using fake::Param;
 
+// A parameter of each type in turn, `count` of them.
+std::vector<Param> Cycled(int count, const char* prefix) {
+  static const int32_t types[] = {ptByte, ptWord, ptNote, ptSwitch};
+  std::vector<Param> out;
+  for (int i = 0; i < count; ++i) {
+    const int32_t type = types[i % 4];
+    out.push_back({type, prefix + std::to_string(i), type == ptNote ? 1 : 0, type == ptWord ? 65534 : 254,
+                   type == ptWord ? 0xFFFF : type == ptNote ? 0 : 255});
+  }
+  return out;
+}
+
 struct Song {
   fake::Host host;
   std::vector<fake::TestMachine*> targets;
-  std::vector<std::string> names{"Synth", "Odd", "NoTracks", "Attrs", "Missing"};
+  std::vector<std::string> names{"Synth", "Odd", "NoTracks", "Attrs", "Many", "Liar", "Unlabelled", "Seq", "Seq2",
+                                 "Missing"};
   mi* seq = nullptr;
+  mi* seq2 = nullptr;
 
   Song() {
     targets.push_back(&host.Add("Synth", fake::SynthDescription(16)));
@@ -48,7 +68,22 @@ struct Song {
     targets.push_back(&host.Add(
         "Attrs", std::make_shared<fake::Description>(std::vector<Param>{{ptNote, "G", 1, 156, 0}}, std::vector<Param>{},
                                                      std::vector<Attr>{{"One", 0, 16}, {"Two", -5, 100000}}, 1)));
+    targets.push_back(&host.Add(
+        "Many", std::make_shared<fake::Description>(Cycled(300, "G"), Cycled(260, "T"),
+                                                    std::vector<Attr>{{"A0"}, {"A1", -100, 100}}, 2)));
+    // Its counts promise more than its lists hold; its blocks are those of the lists.
+    auto liar = std::make_shared<fake::Description>(std::vector<Param>{{ptNote, "N", 1, 156, 0}, {ptByte, "B"}},
+                                                    std::vector<Param>{{ptByte, "V"}}, std::vector<Attr>{{"A"}}, 4);
+    targets.push_back(&host.Add("Liar", liar));
+    liar->Edit().globalParamCount += 3;
+    liar->Edit().trackParamCount += 2;
+    liar->Edit().attrCount += 2;
+    auto unlabelled = fake::SynthDescription(8);
+    unlabelled->NullLabel(0);
+    unlabelled->NullLabel(2);
+    targets.push_back(&host.Add("Unlabelled", unlabelled));
     seq = &host.AddSequencer("Seq");
+    seq2 = &host.AddSequencer("Seq2");
   }
 
   void Check() {
@@ -60,14 +95,32 @@ struct Song {
   }
 };
 
+// The user in the assignment dialog: a machine (or none), an entry of each list (or none), then OK
+// or Cancel. Every text the dialog shows fits its 128-byte buffers.
+void Dialog(mi& m, Reader& in) {
+  MemoryDialog d;
+  InitAssignDialog(d, m);
+  auto pick = [&](int count) { return static_cast<int>(in.u8() % (count + 1)) - 1; };
+  d.SelectMachine(pick(static_cast<int>(d.Machines().size())));
+  AssignDialogCommand(d, &m, IDC_MACHINE_BOX, kMachineBoxSelChange);
+  d.SelectEntry(plNote, pick(static_cast<int>(d.Entries(plNote).size())));
+  d.SelectEntry(plVelocity, pick(static_cast<int>(d.Entries(plVelocity).size())));
+  bool fits = d.InfoText().size() < kDialogTextSize;
+  for (const auto* texts : {&d.Machines(), &d.Entries(plNote), &d.Entries(plVelocity)})
+    for (const std::string& t : *texts) fits &= t.size() < kDialogTextSize;
+  if (!fits) std::abort();
+  AssignDialogCommand(d, &m, in.u8() & 1 ? kOkButton : kCancelButton, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Song song;
-  mi& m = *song.seq;
+  mi* current = song.seq;
   Reader in(data, size);
   for (int op = 0; in.more() && op < 512; ++op) {
-    switch (in.u8() % 10) {
+    mi& m = *current;
+    switch (in.u8() % 12) {
       case 0:
         m.SetTrackCount(1 + in.u8() % 128);
         break;
@@ -110,12 +163,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 7:
         m.TextForValue(static_cast<int32_t>(in.u8() % 13) - 1, in.i32());
+        m.TextForValue(9 + (in.u8() & 1), in.i32());
         break;
       case 8:
         m.StopPlayback();
         break;
       case 9:
         song.host.nullNames = in.u8() & 1;
+        break;
+      case 10:
+        Dialog(m, in);
+        break;
+      case 11:
+        // The calls that follow go to the other machine of this kind.
+        current = current == song.seq ? song.seq2 : song.seq;
         break;
     }
     song.Check();

@@ -1,5 +1,6 @@
 // Any bytes as a machine's saved data: loading must not crash, hang or write outside the song's
 // blocks, whatever the host delivers past the end, and what it saves must load back to itself.
+// The machine is named "Seq", so that data naming it makes it its own target.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -20,6 +21,9 @@ std::vector<uint8_t> LoadAndSave(const std::vector<uint8_t>& bytes, fake::Input:
     m.gvals.trigger = 0;
     m.ProcessTick();
     for (int i = 0; i < 8; ++i) m.OnSamples(nullptr, 4096, 0);
+    // Borrowed from the targets, which may be this machine itself.
+    m.TextForValue(9, 60);
+    m.TextForValue(10, 60);
   }
   if (!synth.GuardsIntact()) std::abort();
   return host.Save(m);

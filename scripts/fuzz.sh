@@ -11,9 +11,12 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" --target fuzz_saved_data fuzz_host_calls -j "$(nproc)"
 for target in saved_data host_calls; do
   corpus="$build/corpus/$target"
-  mkdir -p "$corpus"
+  artifacts="$build/artifacts"
+  mkdir -p "$corpus" "$artifacts"
   echo "== fuzz_$target for ${seconds}s"
-  # The committed seeds stay as they are; what the run finds goes into the build tree.
+  # The committed seeds stay as they are; what the run finds (new inputs, and the inputs that
+  # crash, time out or run slowly) goes into the build tree, never into the working folder.
   "$build/bin/fuzz_$target" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
-    -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 2>&1 | tail -n 12
+    -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$target-" 2>&1 | tail -n 12
 done

@@ -8,12 +8,16 @@ jobs="$(nproc)"
 echo "== native tests"
 ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 
-echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# The sanitizer build runs every test program and `khost validate` against its own library, whose
+# battery then meets the machine under both sanitizers.
+echo "== native tests and the validator under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKT_SANITIZE=address,undefined >/dev/null
 cmake --build "$root/build/asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
 
+# Each libFuzzer target for a bounded time (KT_FUZZ_SECONDS, 60 by default); a crash, a hang or a
+# sanitizer report fails the run.
 echo "== fuzzing, ${KT_FUZZ_SECONDS:-60}s a target"
 "$root/scripts/fuzz.sh" "${KT_FUZZ_SECONDS:-60}"
 
