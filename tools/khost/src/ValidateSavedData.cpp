@@ -53,6 +53,14 @@ bool DecodeTargets(const std::vector<std::uint8_t>& bytes, SavedTarget& note, Sa
   return ReadTarget(bytes, at, note) && ReadTarget(bytes, at, velocity) && at == bytes.size();
 }
 
+std::vector<std::uint8_t> WithNamesCut(const std::vector<std::uint8_t>& bytes) {
+  SavedTarget note, velocity;
+  if (!DecodeTargets(bytes, note, velocity)) return bytes;
+  for (SavedTarget* t : {&note, &velocity})
+    if (t->name.size() > kSavedNameMost) t->name.resize(kSavedNameMost);
+  return EncodeTargets(note, velocity);
+}
+
 // Runs of three or more printable bytes (the names) are shown as text.
 std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t most) {
   auto printable = [&](std::size_t i) { return i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '"'; };

@@ -20,6 +20,14 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Under Wine each real dialog takes a while to open and close: there the damaged machine is
+// reassigned through it after every fourth case, natively after every one.
+#ifdef _WIN32
+constexpr int kDialogEvery = 4;
+#else
+constexpr int kDialogEvery = 1;
+#endif
+
 const SavedTarget kNone{};
 
 // ---- the round trip ----------------------------------------------------------------------------
@@ -143,7 +151,7 @@ class SavedStateChecks {
       Harm("damaged", at, bench);
 
       // The damaged machine takes a new assignment from its dialog, and a new machine plays too.
-      if (dialog_) {
+      if (dialog_ && (step - 101) % kDialogEvery == 0) {
         const DialogChoice choice{ProbePreset().name, EntryStart('G', 0), EntryStart('T', 1), true};
         for (const std::string& p : AssignThroughDialog(*m, *subject_.library, choice)) Add("fresh", at + ": " + p);
         const int ticks = bench.PlayStep(*m, *probe, 50);

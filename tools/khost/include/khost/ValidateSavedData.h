@@ -32,6 +32,13 @@ std::vector<std::uint8_t> EncodeTargets(const SavedTarget& note, const SavedTarg
 // bytes left over).
 bool DecodeTargets(const std::vector<std::uint8_t>& bytes, SavedTarget& note, SavedTarget& velocity);
 
+// A saved name holds at most this many characters once loaded.
+constexpr std::size_t kSavedNameMost = 127;
+
+// The bytes with every name cut to what a loaded record holds: what saving the loaded data gives.
+// Bytes that are not two well-formed blocks are returned as they are.
+std::vector<std::uint8_t> WithNamesCut(const std::vector<std::uint8_t>& bytes);
+
 std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t most = 48);
 
 }  // namespace khost::validate
