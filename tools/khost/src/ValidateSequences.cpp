@@ -51,8 +51,8 @@ std::string Detail(const Outcome& o, const std::string& check) {
 std::vector<std::string> Explain(const ValidateSubject& subject, const ValidateOptions& options,
                                  const std::string& check, const Failure& failure) {
   std::vector<std::string> lines;
-  lines.push_back("seed " + std::to_string(options.seed) + ", sequence " + std::to_string(failure.sequence) +
-                  " (its own seed " + std::to_string(failure.seed) + "): " + failure.detail);
+  lines.push_back("seed " + std::to_string(options.seed) + ", sequence " + std::to_string(failure.sequence) + ": " +
+                  failure.detail);
   std::vector<Op> ops = failure.ops;
   if (failure.step >= 0 && failure.step + 1 < static_cast<int>(ops.size()))
     ops.resize(static_cast<std::size_t>(failure.step) + 1);
