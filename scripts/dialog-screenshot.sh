@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Captures the assignment dialog as the Windows build shows it under Wine, into
-# docs/assign-dialog.png. Usage: scripts/dialog-screenshot.sh [windows-build-folder]
+# docs/assign-dialog.png or the file given. Usage:
+#   scripts/dialog-screenshot.sh [windows-build-folder [picture]]
 # (default build/win32, as scripts/build.sh makes it). Needs ImageMagick's import.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/win32}"
-out="$root/docs/assign-dialog.png"
+out="${2:-$root/docs/assign-dialog.png}"
+mkdir -p "$(dirname "$out")"
 # shellcheck source=display.sh
 . "$root/scripts/display.sh"
 export KT_WINEPREFIX="${KT_WINEPREFIX:-$root/build/wineprefix}"

@@ -28,3 +28,6 @@ export KT_WINEPREFIX="$root/build/wineprefix"
 # The first start of a prefix sets it up; do it once before the tests run side by side.
 "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir "$root/build/win32" --output-on-failure -j "$jobs"
+
+echo "== the assignment dialog as Windows shows it (build artifact)"
+"$root/scripts/dialog-screenshot.sh" "$root/build/win32" "$root/build/artifacts/assign-dialog.png"
