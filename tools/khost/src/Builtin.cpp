@@ -120,33 +120,8 @@ BuiltinMachine::BuiltinMachine(const BuiltinSpec& spec) : layout_(MachineDesc{})
   desc_.paramListTerminated = desc_.attrListTerminated = true;
   layout_ = BlockLayout(desc_);
 
-  // The raw description points into desc_'s strings, which never change after this.
-  for (int i = 0; i < desc_.ParamCount(); ++i) {
-    const ParamDesc& p = desc_.Param(i);
-    params_.push_back({p.type, p.label.c_str(), p.description.c_str(), p.lowest, p.highest,
-                       p.valueNone, p.flags, p.valueDefault});
-  }
-  for (const CParameterInfo& p : params_) paramList_.push_back(&p);
-  paramList_.push_back(nullptr);
-  for (const AttrDesc& a : desc_.attributes)
-    attrs_.push_back({a.label.c_str(), a.lowest, a.highest, a.valueDefault});
-  for (const CAttributeInfo& a : attrs_) attrList_.push_back(&a);
-  attrList_.push_back(nullptr);
   commands_ = spec.commands;
-
-  info_.machineKind = desc_.machineKind;
-  info_.interfaceVersion = desc_.interfaceVersion;
-  info_.trackMin = desc_.trackMin;
-  info_.trackMax = desc_.trackMax;
-  info_.globalParamCount = static_cast<std::int32_t>(desc_.globals.size());
-  info_.trackParamCount = static_cast<std::int32_t>(desc_.tracks.size());
-  info_.paramList = paramList_.data();
-  info_.attrCount = static_cast<std::int32_t>(desc_.attributes.size());
-  info_.attrList = attrList_.data();
-  info_.fullName = desc_.fullName.c_str();
-  info_.shortLabel = desc_.shortLabel.c_str();
-  info_.authorText = desc_.authorText.c_str();
-  info_.commandList = commands_.c_str();
+  raw_ = std::make_unique<RawDescription>(desc_, commands_.c_str());
 
   globals_.Allocate(layout_.globalSize);
   tracks_.Allocate(layout_.TrackBlockSize());
@@ -164,6 +139,27 @@ BuiltinMachine::BuiltinMachine(const BuiltinSpec& spec) : layout_(MachineDesc{})
 }
 
 BuiltinMachine::~BuiltinMachine() = default;
+
+bool BuiltinMachine::ReplaceDescription(const MachineDesc& next) {
+  const BlockLayout layout(next);
+  if (layout.globalOffsets != layout_.globalOffsets || layout.trackOffsets != layout_.trackOffsets ||
+      layout.trackRows != layout_.trackRows || layout.attrCount != layout_.attrCount)
+    return false;
+  auto fresh = std::make_unique<RawDescription>(next, commands_.c_str());
+  const CMachineInfo& was = *raw_->Info();
+  CMachineInfo& now = *fresh->Info();
+  now.trackMax = was.trackMax;
+  now.globalParamCount = was.globalParamCount;
+  now.trackParamCount = was.trackParamCount;
+  now.attrCount = was.attrCount;
+  raw_->Free();
+  freed_.push_back(std::move(raw_));
+  raw_ = std::move(fresh);
+  desc_.globals = next.globals;
+  desc_.tracks = next.tracks;
+  desc_.attributes = next.attributes;
+  return true;
+}
 
 BlockSnapshot BuiltinMachine::Blocks() const {
   auto& self = const_cast<BuiltinMachine&>(*this);

@@ -53,7 +53,11 @@ void KH_THISCALL HostCallbacks::RegisterExtension(void* self, CMachineInterfaceE
 
 CHostMachine* KH_THISCALL HostCallbacks::CurrentMachine(void* self) {
   HostCallbacks& h = Of(self, host::kCurrentMachine);
-  return h.machine_.record_.Raw();
+  switch (h.machine_.currentAnswer_) {
+    case CurrentAnswer::kNull: return nullptr;
+    case CurrentAnswer::kForeignRecord: return h.machine_.foreignRecord_.Raw();
+    default: return h.machine_.record_.Raw();
+  }
 }
 
 // Every machine of the song, in the order they were added; the count includes the NUL.
@@ -69,19 +73,21 @@ CHostMachine* KH_THISCALL HostCallbacks::FindMachine(void* self, const char* nam
   return m ? m->record_.Raw() : nullptr;
 }
 
+// A null record (what a failed CurrentMachine gave) is answered with null, not noted.
 const CMachineInfo* KH_THISCALL HostCallbacks::QueryMachineInfo(void* self, CHostMachine* record) {
   HostCallbacks& h = Of(self, host::kQueryMachineInfo);
   Machine* m = h.song_.ByRecord(record);
-  if (!m) h.song_.Note("QueryMachineInfo with a record that is not of this song");
-  return m ? m->info_ : nullptr;
+  if (!m && record) h.song_.Note("QueryMachineInfo with a record that is not of this song");
+  return m ? m->Info() : nullptr;
 }
 
-// A removed machine keeps answering the name it had, under which the song finds none or another.
+// A removed machine keeps answering the name it had, under which the song finds none or another;
+// one cleaned up after answers null.
 const char* KH_THISCALL HostCallbacks::QueryMachineName(void* self, CHostMachine* record) {
   HostCallbacks& h = Of(self, host::kQueryMachineName);
   Machine* m = h.song_.ByRecord(record);
-  if (!m) h.song_.Note("QueryMachineName with a record that is not of this song");
-  if (!m || m->nameIsNull_) return nullptr;
+  if (!m && record) h.song_.Note("QueryMachineName with a record that is not of this song");
+  if (!m || m->nameIsNull_ || m->cleanedUp_) return nullptr;
   return m->name_.c_str();
 }
 
@@ -117,6 +123,11 @@ Machine::Machine(Song& song, std::string name)
     : song_(song), name_(std::move(name)), host_(song, *this) {}
 
 Machine::~Machine() { Destroy(); }
+
+const CMachineInfo* Machine::Info() const {
+  if (cleanedUp_) return nullptr;
+  return builtin_ ? builtin_->Info() : info_;
+}
 
 void Machine::AttachLibrary(std::shared_ptr<Library> library) {
   library_ = std::move(library);
@@ -260,6 +271,8 @@ Machine* Song::AddMachine(std::shared_ptr<Library> library, const std::string& n
   machine->AttachLibrary(std::move(library));
   machine->Bind(object);
   Machine* m = machine.get();
+  m->currentAnswer_ = options.currentMachine;
+  if (options.currentMachine == CurrentAnswer::kForeignRecord) byRecord_[m->foreignRecord_.Raw()] = m;
   // The host owns the attribute values: they start at their defaults.
   std::int32_t* attrs = m->Calls().Header()->attrValues;
   for (std::size_t i = 0; attrs && i < m->desc_->attributes.size(); ++i)
@@ -310,11 +323,15 @@ bool Song::Rename(std::string_view name, const std::string& newName) {
   return true;
 }
 
-bool Song::Remove(std::string_view name) {
+bool Song::Remove(std::string_view name, bool cleanUp) {
   Machine* m = Find(name);
   if (!m) return false;
   m->removed_ = true;
   m->Destroy();
+  if (cleanUp) {
+    m->cleanedUp_ = true;
+    m->record_.SetInterface(nullptr);
+  }
   return true;
 }
 

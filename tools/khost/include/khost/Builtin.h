@@ -15,6 +15,7 @@
 
 #include "khost/Abi.h"
 #include "khost/Description.h"
+#include "khost/RawDescription.h"
 
 namespace khost {
 
@@ -68,7 +69,8 @@ class BuiltinMachine {
 
   // The CMachineInterface object.
   void* Interface() { return &object_; }
-  const CMachineInfo* Info() const { return &info_; }
+  // The description machines read now (see ReplaceDescription).
+  const CMachineInfo* Info() const { return raw_->Info(); }
   const MachineDesc& Desc() const { return desc_; }
   const BlockLayout& Layout() const { return layout_; }
 
@@ -99,7 +101,14 @@ class BuiltinMachine {
   void SetRecording(bool on) { recording_ = on; }
   // The raw description that machines read, to hand out one whose counts promise more than its
   // lists hold. The blocks keep the true description's sizes.
-  CMachineInfo& EditInfo() { return info_; }
+  CMachineInfo& EditInfo() { return *raw_->Info(); }
+
+  // The host hands out a new description of the same machine (same types and counts, so the same
+  // blocks; other ranges and labels), keeping the counts and trackMax the old one claimed, and
+  // frees the old one: any later read of it fails (RawDescription.h). Texts follow the new labels.
+  // False, changing nothing, when `next` lays the blocks out otherwise.
+  bool ReplaceDescription(const MachineDesc& next);
+  int Replacements() const { return static_cast<int>(freed_.size()); }
 
  private:
   struct Object {
@@ -137,13 +146,9 @@ class BuiltinMachine {
   Object object_;
   MachineDesc desc_;
   BlockLayout layout_;
-  // Storage behind info_.
-  std::vector<CParameterInfo> params_;
-  std::vector<const CParameterInfo*> paramList_;
-  std::vector<CAttributeInfo> attrs_;
-  std::vector<const CAttributeInfo*> attrList_;
   std::string commands_;
-  CMachineInfo info_{};
+  std::unique_ptr<RawDescription> raw_;
+  std::vector<std::unique_ptr<RawDescription>> freed_;  // kept, unreadable, until the machine goes
 
   GuardedBlock globals_, tracks_, attributes_;
   std::vector<BlockSnapshot> ticks_, applies_;

@@ -98,6 +98,10 @@ class ValueFrame {
   std::vector<std::uint8_t> globals_, tracks_;
 };
 
+// What CurrentMachine answers for a machine: its own record, or (a host that fails to know it) a
+// null record, or a record the host knows by the machine's name that holds no interface pointer.
+enum class CurrentAnswer { kOwnRecord, kNull, kForeignRecord };
+
 struct MachineOptions {
   // Saved data as the kit writes it (its version byte, then the machine's own); none for a new
   // machine.
@@ -107,6 +111,7 @@ struct MachineOptions {
   bool initialise = true;
   // Above 0: SetTrackCount with it right after Initialise.
   int tracks = 0;
+  CurrentAnswer currentMachine = CurrentAnswer::kOwnRecord;
 };
 
 class Machine {
@@ -121,8 +126,12 @@ class Machine {
   const std::string& Name() const { return name_; }
   bool IsBuiltin() const { return builtin_ != nullptr; }
   bool IsRemoved() const { return removed_; }
+  // Removed, and the host has cleaned up after it (see Song::Remove).
+  bool IsCleanedUp() const { return cleanedUp_; }
   const MachineDesc& Desc() const { return *desc_; }
-  const CMachineInfo* Info() const { return info_; }
+  // The description the host hands out now (a built-in machine's may be replaced); null once the
+  // machine is removed and cleaned up.
+  const CMachineInfo* Info() const;
   const BlockLayout& Layout() const { return *layout_; }
 
   void* Interface() const { return interface_; }
@@ -188,7 +197,10 @@ class Machine {
   std::vector<float> workBuffer_;
   int trackCount_ = -1;
   bool removed_ = false;
+  bool cleanedUp_ = false;
   bool nameIsNull_ = false;
+  CurrentAnswer currentAnswer_ = CurrentAnswer::kOwnRecord;
+  MachineRecord foreignRecord_;  // what kForeignRecord answers: no interface pointer in it
 };
 
 class Song {
@@ -207,14 +219,18 @@ class Song {
   Machine* AddBuiltin(const BuiltinSpec& spec, const std::string& name);
 
   Machine* Find(std::string_view name) const;
-  // The machine whose record this is, removed ones included; null for a pointer not of this song.
+  // The machine whose record this is (its own or the foreign one CurrentMachine may answer),
+  // removed ones included; null for a pointer not of this song.
   Machine* ByRecord(const CHostMachine* record) const;
   std::vector<Machine*> Machines() const;  // in the order they were added
 
   bool Rename(std::string_view name, const std::string& newName);
-  // Takes the machine out of the song. Its record stays alive and keeps answering its last name;
-  // a library machine is destroyed (flags 1), a built-in one is kept so that stray writes show.
-  bool Remove(std::string_view name);
+  // Takes the machine out of the song. Its record stays alive (and readable); a library machine
+  // is destroyed (flags 1), a built-in one is kept so that stray writes show. Without clean-up
+  // the record keeps answering its last name; with it, as a host that has cleaned up between two
+  // ticks, the record's interface word is cleared and QueryMachineInfo and QueryMachineName give
+  // null for it.
+  bool Remove(std::string_view name, bool cleanUp = false);
 
   CTimingInfo& Timing() { return timing_; }
   void SetSamplesPerTick(int samples) { timing_.samplesPerTick = samples; }
