@@ -27,6 +27,7 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 // The session is shared with the thread that works the dialog, which may outlive the call.
 struct Session {
   AssignChoice choice;
+  std::function<void()> whileOpen;
   std::mutex mutex;
   AssignOutcome outcome;
 };
@@ -90,6 +91,7 @@ void Work(HWND dialog, Session& s) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.outcome = out;
   }
+  if (s.whileOpen) RunOnMachineThread(s.whileOpen);
   switch (s.choice.button) {
     case AssignChoice::Button::kOk:
     case AssignChoice::Button::kCancel: {
@@ -105,9 +107,12 @@ void Work(HWND dialog, Session& s) {
 }
 
 AssignOutcome Run(Machine& machine, const Library&, const std::shared_ptr<Session>& session) {
-  SetDialogHandler([session](void* window) { Work(static_cast<HWND>(window), *session); });
+  PrepareMachineThread();
+  // A dialog opened while another is open is this session's; the outer one has its worker.
+  DialogHandler outer =
+      SetDialogHandler([session](void* window) { Work(static_cast<HWND>(window), *session); });
   machine.RunCommand(0);
-  SetDialogHandler({});
+  SetDialogHandler(std::move(outer));
   std::lock_guard<std::mutex> lock(session->mutex);
   return session->outcome;
 }
@@ -169,6 +174,7 @@ void Drive(KtDialogDriver* d) {
   out.machine = Selected(d, KT_MACHINE_BOX);
   out.note = Selected(d, KT_NOTE_LIST);
   out.velocity = Selected(d, KT_VEL_LIST);
+  if (s.whileOpen) s.whileOpen();
   if (s.choice.button == AssignChoice::Button::kOk) d->Ok(d);
   if (s.choice.button == AssignChoice::Button::kCancel) d->Cancel(d);
   // Close: returning without either is closing the window.
@@ -186,11 +192,13 @@ AssignOutcome Run(Machine& machine, const Library& library,
     none.misses.push_back("the library offers no dialog driver");
     return none;
   }
+  // Sessions nest (an assign step run while another's dialog is open): the outer one is put back.
+  Session* outer = gSession;
   gSession = session.get();
   set(&Drive);
   machine.RunCommand(0);
-  set(nullptr);
-  gSession = nullptr;
+  gSession = outer;
+  set(outer != nullptr ? &Drive : nullptr);
   dlclose(handle);
   return session->outcome;
 }
@@ -199,9 +207,11 @@ AssignOutcome Run(Machine& machine, const Library& library,
 
 }  // namespace
 
-AssignOutcome RunAssignStep(Machine& machine, const Library& library, const AssignChoice& choice) {
+AssignOutcome RunAssignStep(Machine& machine, const Library& library, const AssignChoice& choice,
+                            const std::function<void()>& whileOpen) {
   auto session = std::make_shared<Session>();
   session->choice = choice;
+  session->whileOpen = whileOpen;
   return Run(machine, library, session);
 }
 

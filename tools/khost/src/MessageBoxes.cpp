@@ -1,6 +1,7 @@
 #include "khost/MessageBoxes.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <ostream>
 
@@ -54,6 +55,12 @@ namespace {
 std::mutex gMutex;
 int gDepth = 0;
 DialogHandler gDialogHandler;
+BoxHandler gBoxHandler;
+
+BoxHandler CurrentBoxHandler() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gBoxHandler;
+}
 
 #ifdef _WIN32
 
@@ -98,13 +105,29 @@ void Press(HWND w, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(w, id)));
 }
 
-// Runs for the life of the process once the first capture starts.
+// The machine thread's window: a message sent to it runs a piece of work there, inside whatever
+// modal loop (a dialog's, a box's) that thread is waiting in.
+constexpr UINT kRunWork = WM_APP + 0x4B;
+std::atomic<HWND> gRunner{nullptr};
+std::atomic<DWORD> gRunnerThread{0};
+
+LRESULT CALLBACK RunnerProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == kRunWork) {
+    (*reinterpret_cast<const std::function<void()>*>(lp))();
+    return 0;
+  }
+  return DefWindowProcA(w, message, wp, lp);
+}
+
+// Runs for the life of the process once the first capture starts. Each window is worked on a
+// thread of its own, so that work which waits for another window cannot hold up the watching.
 class Watcher {
  public:
   Watcher() : thread_([this] { Run(); }) {}
   ~Watcher() {
     stop_ = true;
     thread_.join();
+    for (Worker& w : workers_) w.thread.join();
   }
 
  private:
@@ -116,9 +139,31 @@ class Watcher {
       for (auto it = handled.begin(); it != handled.end();)
         it = IsWindow(*it) ? std::next(it) : handled.erase(it);
       for (HWND w : found)
-        if (handled.insert(w).second) Handle(w);
+        if (handled.insert(w).second) Start(w);
+      for (auto it = workers_.begin(); it != workers_.end();) {
+        if (!it->done->load()) {
+          ++it;
+          continue;
+        }
+        it->thread.join();
+        it = workers_.erase(it);
+      }
       Sleep(10);
     }
+  }
+
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  void Start(HWND w) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([this, w, done] {
+                          Handle(w);
+                          done->store(true);
+                        }),
+                        done});
   }
 
   void Handle(HWND w) {
@@ -141,11 +186,15 @@ class Watcher {
       std::lock_guard<std::mutex> lock(gMutex);
       gRaised.push_back(box);
     }
+    const BoxHandler boxHandler = c.hasLists ? BoxHandler() : CurrentBoxHandler();
+    if (boxHandler && GetWindowThreadProcessId(w, nullptr) == gRunnerThread.load())
+      RunOnMachineThread([&] { boxHandler(box); });
     Press(w, c.hasLists || !GetDlgItem(w, IDOK) ? IDCANCEL : IDOK);
   }
 
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  std::vector<Worker> workers_;  // the watching thread's alone
 };
 
 void StartCapture() { static Watcher watcher; }
@@ -178,6 +227,11 @@ ssize_t PassOn(void*, const char* buf, size_t n) {
     }
     gLines.push_back(gPartial);
     gPartial.clear();
+    // The box is "shown" now: what the host does inside its loop runs here, on the machine's
+    // thread, before the machine's call goes on. (Lines it writes come back through here.)
+    MessageBoxRecord box;
+    if (ParseMessageBoxLine(gLines.back(), box))
+      if (const BoxHandler handler = CurrentBoxHandler()) handler(box);
   }
   return static_cast<ssize_t>(n);
 }
@@ -225,9 +279,49 @@ MessageBoxCapture::~MessageBoxCapture() {
   EndCapture(into_);
 }
 
-void SetDialogHandler(DialogHandler handler) {
+DialogHandler SetDialogHandler(DialogHandler handler) {
   std::lock_guard<std::mutex> lock(gMutex);
-  gDialogHandler = std::move(handler);
+  std::swap(gDialogHandler, handler);
+  return handler;
 }
+
+void SetBoxHandler(BoxHandler handler) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gBoxHandler = std::move(handler);
+}
+
+#ifdef _WIN32
+
+void PrepareMachineThread() {
+  if (gRunner.load() != nullptr && gRunnerThread.load() == GetCurrentThreadId()) return;
+  static ATOM atom = [] {
+    WNDCLASSA c{};
+    c.lpfnWndProc = RunnerProc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "khost machine thread";
+    return RegisterClassA(&c);
+  }();
+  (void)atom;
+  HWND w = CreateWindowExA(0, "khost machine thread", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  gRunnerThread.store(GetCurrentThreadId());
+  gRunner.store(w);
+}
+
+void RunOnMachineThread(const std::function<void()>& work) {
+  HWND runner = gRunner.load();
+  if (runner == nullptr || gRunnerThread.load() == GetCurrentThreadId()) {
+    work();
+    return;
+  }
+  SendMessageA(runner, kRunWork, 0, reinterpret_cast<LPARAM>(&work));
+}
+
+#else
+
+void PrepareMachineThread() {}
+void RunOnMachineThread(const std::function<void()>& work) { work(); }
+
+#endif
 
 }  // namespace khost

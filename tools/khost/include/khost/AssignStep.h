@@ -7,6 +7,7 @@
 // KtStandInSetDialogDriver.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ struct AssignOutcome {
 };
 
 // Runs command 0 of `machine`, a machine of `library`, and works the dialog it opens. Blocks until
-// the command returns.
-AssignOutcome RunAssignStep(Machine& machine, const Library& library, const AssignChoice& choice);
+// the command returns. `whileOpen`, when given, runs once the choices are made and before the
+// button is pressed, on the thread that runs the dialog (from inside its message loop), as a host
+// delivers another command while the dialog is open; it may run another assign step.
+AssignOutcome RunAssignStep(Machine& machine, const Library& library, const AssignChoice& choice,
+                            const std::function<void()>& whileOpen = {});
 
 // One line for the timeline.
 std::string DescribeAssignStep(const AssignChoice& choice, const AssignOutcome& outcome);

@@ -48,9 +48,24 @@ class MessageBoxCapture {
   bool outermost_;
 };
 
-// Windows only: called on the watcher thread with the window handle of each dialog that is not a
-// message box. The handler must close the dialog. An empty function restores the default.
+// Windows only: called with the window handle of each dialog that is not a message box, on a
+// thread of its own (so that a handler may wait for another dialog, which the next handler
+// works). The handler must close the dialog. An empty function restores the default. Returns the
+// handler it replaces, so that nested dialogs can put the outer one back.
 using DialogHandler = std::function<void(void* window)>;
-void SetDialogHandler(DialogHandler handler);
+DialogHandler SetDialogHandler(DialogHandler handler);
+
+// Called while a message box is shown, on the thread that shows it (as a host's message loop runs
+// its own work inside a box's loop), before the box is closed: natively as the stand-in writes
+// its line, on Windows through a window of the thread that set the handler (boxes of other
+// threads are only closed). An empty function removes it.
+using BoxHandler = std::function<void(const MessageBoxRecord& box)>;
+void SetBoxHandler(BoxHandler handler);
+
+// Runs `work` on the thread that called PrepareMachineThread, from whatever message loop that
+// thread is in, and returns once it has run; natively (no loops) it runs at once. Windows uses it
+// from the threads that work dialogs and boxes.
+void PrepareMachineThread();
+void RunOnMachineThread(const std::function<void()>& work);
 
 }  // namespace khost
