@@ -55,7 +55,7 @@ CHostMachine* KH_THISCALL HostCallbacks::CurrentMachine(void* self) {
   HostCallbacks& h = Of(self, host::kCurrentMachine);
   switch (h.machine_.currentAnswer_) {
     case CurrentAnswer::kNull: return nullptr;
-    case CurrentAnswer::kForeignRecord: return h.machine_.foreignRecord_.Raw();
+    case CurrentAnswer::kForeignRecord: return h.machine_.ForeignRecord();
     default: return h.machine_.record_.Raw();
   }
 }
@@ -272,7 +272,10 @@ Machine* Song::AddMachine(std::shared_ptr<Library> library, const std::string& n
   machine->Bind(object);
   Machine* m = machine.get();
   m->currentAnswer_ = options.currentMachine;
-  if (options.currentMachine == CurrentAnswer::kForeignRecord) byRecord_[m->foreignRecord_.Raw()] = m;
+  if (options.currentMachine == CurrentAnswer::kForeignRecord) {
+    m->foreignRecord_.assign(65536 + MachineRecord::kWords, 0x4B480001u);
+    byRecord_[m->ForeignRecord()] = m;
+  }
   // The host owns the attribute values: they start at their defaults.
   std::int32_t* attrs = m->Calls().Header()->attrValues;
   for (std::size_t i = 0; attrs && i < m->desc_->attributes.size(); ++i)

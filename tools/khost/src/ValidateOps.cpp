@@ -51,22 +51,33 @@ class Generator {
 
   Op Next() {
     const int r = rng_.Below(100);
-    if (r < 26) return Tick();
-    if (r < 57) return Work();
-    if (r < 65) return Midi();
-    if (r < 67) return Channel();
-    if (r < 71) return Simple(OpKind::kTracks, rng_.Chance(60) ? rng_.Range(1, 16) : rng_.Range(1, 128));
-    if (r < 73) return Simple(OpKind::kStop, 0);
-    if (r < 77) return Text();
-    if (r < 78) return Command();
-    if (r < 80) return Assign();
-    if (r < 82) return Simple(OpKind::kSaveLoad, 0);
-    if (r < 85) return Storm();
-    if (r < 93) return Add();
-    if (r < 95) return Remove();
-    if (r < 97) return Rename();
-    if (r < 99) return AddTarget();
-    return NullName();
+    if (r < 24) return Tick();
+    if (r < 52) return Work();
+    if (r < 60) return Midi();
+    if (r < 62) return Channel();
+    if (r < 66) return Simple(OpKind::kTracks, TrackCount());
+    if (r < 68) return Simple(OpKind::kStop, 0);
+    if (r < 72) return Text();
+    if (r < 73) return Command();
+    if (r < 75) return Assign();
+    if (r < 77) return Simple(OpKind::kSaveLoad, 0);
+    if (r < 80) return Storm();
+    if (r < 87) return Add();
+    if (r < 89) return Remove();
+    if (r < 91) return Rename();
+    if (r < 93) return AddTarget();
+    if (r < 94) return NullName();
+    if (r < 97) return CallBack();
+    return Replace();
+  }
+
+  // Mostly what a song has; also none, negatives, and more than any machine takes.
+  std::int32_t TrackCount() {
+    const int r = rng_.Below(100);
+    if (r < 50) return rng_.Range(1, 16);
+    if (r < 75) return rng_.Range(1, 128);
+    if (r < 85) return rng_.Pick(std::vector<std::int32_t>{0, -1, kMin, 129, 256, 1000, kMax});
+    return rng_.Range(kMin, kMax);
   }
 
   Op Add() {
@@ -75,6 +86,8 @@ class Generator {
     op.machine = Sequencer();
     op.a = rng_.Chance(50) ? 1 : 0;
     op.b = rng_.Chance(25) ? 0 : rng_.Chance(60) ? rng_.Range(1, 16) : rng_.Range(1, 128);
+    // Now and then the host fails to tell the machine its own record.
+    op.d = rng_.Chance(95) ? 0 : rng_.Range(1, 2);
     const int r = rng_.Below(100);
     if (r < 10) {
       op.c = 1;
@@ -209,20 +222,33 @@ class Generator {
     Op op;
     op.kind = OpKind::kWork;
     op.machine = Sequencer();
-    const int r = rng_.Below(100);
-    op.a = r < 40 ? rng_.Range(64, 1024) : r < 70 ? rng_.Range(1, 16) : rng_.Range(1, 8192);
+    op.a = Block();
     return op;
   }
 
-  // Every channel and note, offs without ons, and now and then values no keyboard sends.
+  // Blocks a host gives, and now and then none, a negative one, or one of up to 2^20 samples.
+  std::int32_t Block() {
+    const int r = rng_.Below(100);
+    if (r < 40) return rng_.Range(64, 1024);
+    if (r < 68) return rng_.Range(1, 16);
+    if (r < 92) return rng_.Range(1, 8192);
+    if (r < 96) return rng_.Pick(std::vector<std::int32_t>{0, -1, -64, kMin});
+    return rng_.Range(8192, 1 << 20);
+  }
+
+  // Every channel and note, offs without ons, and now and then any int32 at all.
+  std::int32_t MidiField(std::int32_t usual) {
+    static const std::vector<std::int32_t> odd{-1, 16, 128, 255, 1000, kMin, kMax};
+    if (rng_.Chance(94)) return usual;
+    return rng_.Chance(50) ? rng_.Pick(odd) : rng_.Range(kMin, kMax);
+  }
   Op Midi() {
     Op op;
     op.kind = OpKind::kMidi;
     op.machine = Sequencer();
-    static const std::vector<std::int32_t> odd{-1, 16, 128, 255, 1000, kMin, kMax};
-    op.a = rng_.Chance(95) ? (rng_.Chance(60) ? 0 : rng_.Range(0, 15)) : rng_.Pick(odd);
-    op.b = rng_.Chance(95) ? rng_.Range(0, 127) : rng_.Pick(odd);
-    op.c = rng_.Chance(95) ? (rng_.Chance(40) ? 0 : rng_.Range(1, 127)) : rng_.Pick(odd);
+    op.a = MidiField(rng_.Chance(60) ? 0 : rng_.Range(0, 15));
+    op.b = MidiField(rng_.Range(0, 127));
+    op.c = MidiField(rng_.Chance(40) ? 0 : rng_.Range(1, 127));
     return op;
   }
 
@@ -256,11 +282,53 @@ class Generator {
   Op Assign() {
     Op op = Simple(OpKind::kAssign, 0);
     op.other = TargetName();
-    for (int list = 0; list < 2; ++list) {
-      op.values.push_back(rng_.Chance(10) ? 0 : rng_.Pick(std::vector<std::int32_t>{'G', 'T', 'T', 'A'}));
-      op.values.push_back(rng_.Chance(85) ? rng_.Range(0, 3) : rng_.Range(0, 300));
-    }
+    Entries(op.values);
     op.c = rng_.Chance(85) ? 1 : 0;
+    return op;
+  }
+  void Entries(std::vector<std::int32_t>& values) {
+    for (int list = 0; list < 2; ++list) {
+      values.push_back(rng_.Chance(10) ? 0 : rng_.Pick(std::vector<std::int32_t>{'G', 'T', 'T', 'A'}));
+      values.push_back(rng_.Chance(85) ? rng_.Range(0, 3) : rng_.Range(0, 300));
+    }
+  }
+
+  // A target (never Probe, which shows at the end that the song still plays) that calls back into
+  // the machine playing into it: mostly from its tick, with any of the machine's host calls.
+  Op CallBack() {
+    Op op;
+    op.kind = OpKind::kCallback;
+    op.machine = rng_.Pick(targets_);
+    const int r = rng_.Below(100);
+    op.a = r < 60 ? 0 : r < 80 ? 1 : 2;
+    op.b = rng_.Below(9);
+    op.c = rng_.Range(1, 4);
+    using A = Callback::Action;
+    switch (static_cast<A>(op.b)) {
+      case A::kWork: op.values = {Block() % 8193, 0, 0}; break;
+      case A::kTick: op.values = {rng_.Chance(70) ? rng_.Range(0, 16) : 255, 0, 0}; break;
+      case A::kMidi:
+        op.values = {MidiField(0), MidiField(rng_.Range(0, 127)), MidiField(rng_.Range(0, 127))};
+        break;
+      case A::kTracks: op.values = {TrackCount(), 0, 0}; break;
+      case A::kText:
+        op.values = {rng_.Range(-1, desc_.ParamCount()), static_cast<std::int32_t>(rng_.Next()), 0};
+        break;
+      case A::kAssign:
+        op.values = {rng_.Chance(80) ? 1 : 0, 0, 0};
+        op.other = TargetName();
+        Entries(op.values);
+        break;
+      default: op.values = {0, 0, 0}; break;
+    }
+    return op;
+  }
+
+  Op Replace() {
+    Op op;
+    op.kind = OpKind::kReplace;
+    op.machine = rng_.Pick(targets_);
+    op.a = rng_.Range(1, 999);
     return op;
   }
 
@@ -278,6 +346,7 @@ class Generator {
     Op op;
     op.kind = OpKind::kRemove;
     op.machine = rng_.Chance(50) ? Sequencer() : rng_.Pick(targets_);
+    op.a = rng_.Chance(50) ? 1 : 0;
     return op;
   }
 
@@ -370,6 +439,39 @@ std::vector<Op> SimplerForms(const Op& op) {
   return out;
 }
 
+namespace {
+
+// The dialog's choices of an assign: the machine, and entries as kind letter and index from `at`.
+std::string Choices(const Op& op, std::size_t at) {
+  auto entry = [&](std::size_t i) {
+    if (op.values.size() < i + 2 || op.values[i] == 0) return std::string("none");
+    return "\"[" + std::string(1, static_cast<char>(op.values[i])) + "] " + std::to_string(op.values[i + 1]) + ":\"";
+  };
+  return "machine " + Quote(op.other) + ", note " + entry(at) + ", velocity " + entry(at + 2);
+}
+
+std::string FormatCallback(const Op& op) {
+  static const char* const triggers[] = {"ProcessTick", "ApplyAttributes", "TextForValue"};
+  const auto v = [&](std::size_t i) { return std::to_string(i < op.values.size() ? op.values[i] : 0); };
+  std::string s = "target " + Quote(op.machine) + " calls back from its " +
+                  (op.a >= 0 && op.a < 3 ? triggers[op.a] : "?") + " (" + std::to_string(op.c) + " times): ";
+  using A = Callback::Action;
+  switch (static_cast<A>(op.b)) {
+    case A::kWork: return s + "work " + v(0) + " samples";
+    case A::kTick: return s + "tick with Trigger " + v(0);
+    case A::kMidi: return s + "midi channel " + v(0) + " note " + v(1) + " velocity " + v(2);
+    case A::kTracks: return s + "tracks " + v(0);
+    case A::kStop: return s + "stop";
+    case A::kSave: return s + "save";
+    case A::kText: return s + "text parameter " + v(0) + " value " + v(1);
+    case A::kAssign: return s + "assign dialog, " + Choices(op, 3) + (v(0) != "0" ? ", OK" : ", Cancel");
+    case A::kAbout: return s + "command 1";
+  }
+  return s + "?";
+}
+
+}  // namespace
+
 std::string FormatOp(const Op& op) {
   const std::string m = Quote(op.machine);
   switch (op.kind) {
@@ -378,12 +480,14 @@ std::string FormatOp(const Op& op) {
       s += op.c == 1 ? " as a new machine" : " with saved data [" + Hex(op.bytes) + "]";
       if (op.c != 1 && op.a == 1) s += " (reads past the end leave the destination alone)";
       if (op.b > 0) s += ", " + std::to_string(op.b) + (op.b == 1 ? " track" : " tracks");
+      if (op.d == 1) s += ", CurrentMachine answering null";
+      if (op.d == 2) s += ", CurrentMachine answering a record without its pointer";
       return s;
     }
     case OpKind::kAddTarget:
       return "add the built-in " + Quote(TargetPresets()[static_cast<std::size_t>(op.a)].name) +
              " as " + m;
-    case OpKind::kRemove: return "remove " + m;
+    case OpKind::kRemove: return "remove " + m + (op.a == 1 ? " and clean up after it" : "");
     case OpKind::kRename: return "rename " + m + " to " + Quote(op.other);
     case OpKind::kNullName: return std::string(op.a ? "answer null for the name of " : "answer the name of ") + m;
     case OpKind::kTracks: return "tracks " + m + " " + std::to_string(op.a);
@@ -402,14 +506,10 @@ std::string FormatOp(const Op& op) {
     case OpKind::kStop: return "stop " + m;
     case OpKind::kText: return "text " + m + " parameter " + std::to_string(op.a) + " value " + std::to_string(op.b);
     case OpKind::kCommand: return "command " + m + " " + std::to_string(op.a);
-    case OpKind::kAssign: {
-      auto entry = [&](std::size_t at) {
-        if (op.values.size() < at + 2 || op.values[at] == 0) return std::string("none");
-        return "\"[" + std::string(1, static_cast<char>(op.values[at])) + "] " + std::to_string(op.values[at + 1]) + ":\"";
-      };
-      return "assign dialog of " + m + ": machine " + Quote(op.other) + ", note " + entry(0) + ", velocity " +
-             entry(2) + (op.c ? ", OK" : ", Cancel");
-    }
+    case OpKind::kAssign:
+      return "assign dialog of " + m + ": " + Choices(op, 0) + (op.c ? ", OK" : ", Cancel");
+    case OpKind::kCallback: return FormatCallback(op);
+    case OpKind::kReplace: return "replace the description of " + m + " (generation " + std::to_string(op.a) + ") and free the old one";
     case OpKind::kSaveLoad: return "save " + m + " and load the bytes into a new machine";
     case OpKind::kStorm: {
       std::string s = "trigger storm on " + m + " at " + std::to_string(op.a) + " samples a tick:";

@@ -11,7 +11,7 @@ namespace khost::validate {
 namespace {
 
 constexpr int kBufferGuard = 64;
-constexpr int kMaxBlock = 8192;
+constexpr int kMaxBlock = 1 << 20;
 constexpr float kBufferMarker = 0.375f;
 constexpr std::size_t kTextBound = 4096;
 
@@ -26,8 +26,12 @@ bool IsNotFoundBox(const MessageBoxRecord& box) {
 // The only boxes the machine is meant to raise, and the calls that may raise them: the
 // incompatible-data box when it loads, the could-not-be-found box when a tick resolves a loaded
 // target (also the tick another machine gives it from its own work or MIDI), About for its
-// command; the assignment dialog for Assign, which the host cancels on Windows.
-bool Allowed(const Op& op, const MessageBoxRecord& box) {
+// command; the assignment dialog for Assign, which the host cancels on Windows. What a target's
+// call back did may raise the boxes of the call it made.
+bool Allowed(const Op& op, const MessageBoxRecord& box, const Reentry::Seen& back) {
+  if (back.notFound && IsNotFoundBox(box)) return true;
+  if (back.about && !box.dialog && box.caption == "About") return true;
+  if (back.dialog && box.dialog && box.caption == kDialogTitle) return true;
   switch (op.kind) {
     case OpKind::kAdd:
       return !box.dialog && box.caption == "Error" && box.text == "Incompatible data";
@@ -61,6 +65,10 @@ const std::vector<CheckTitle>& SequenceInvariants() {
       {"texts", "value texts are null or NUL-terminated"},
       {"saved", "saved data is two target blocks and loads back to the same bytes (names cut to 127 characters)"},
       {"dialog", "the Assign dialog opens and its texts fit their 128-byte buffers"},
+      {"reentry", "targets calling back (work, tick, MIDI, tracks, stop, save, texts, commands) from their "
+                  "tick, attributes and texts: no step plays from inside a send, nothing nests without bound"},
+      {"untouched", "nothing is written into or ticked on a target whose description must be refused "
+                    "(trackMax, counts, short lists) or that was removed and cleaned up"},
       {"host", "the host sees no fault in any call (unknown records, kit misuse)"},
       {"playable", "after each sequence a fresh assignment still plays"},
   };
@@ -77,7 +85,10 @@ struct World::Effects {
 };
 
 World::World(const ValidateSubject& subject)
-    : subject_(subject), dialog_(DialogAvailable(subject)), buffer_(kMaxBlock + 2 * kBufferGuard, kBufferMarker) {
+    : subject_(subject),
+      dialog_(DialogAvailable(subject)),
+      reentry_(subject, targets_),
+      buffer_(kMaxBlock + 2 * kBufferGuard, kBufferMarker) {
   for (const TargetPreset& p : TargetPresets()) targets_.Add(song_, p);
   targets_.Add(song_, ProbePreset());
   const MachineDesc& desc = subject_.library->Description();
@@ -92,10 +103,7 @@ Machine* World::Sequencer(const std::string& name) const {
 
 template <typename F>
 void World::Counted(Effects& effects, F call) {
-  const AllocationCounter* counter = CurrentAllocationCounter();
-  if (counter != nullptr) counter->begin();
-  call();
-  if (counter != nullptr) effects.allocations += counter->end();
+  effects.allocations += reentry_.Counted(call);
 }
 
 void World::FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values) const {
@@ -112,12 +120,14 @@ void World::FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values
 
 // Straight through the machine's work position, with a buffer of the battery's own: the machine
 // renders nothing, so every sample of it and its margins keeps the marker.
+// Blocks of none or a negative count are passed as they are.
 bool World::Work(Machine& m, int samples, Effects& effects) {
-  std::fill(buffer_.begin(), buffer_.end(), kBufferMarker);
-  const int n = std::clamp(samples, 0, kMaxBlock);
+  const int n = std::min(samples, kMaxBlock);
+  const auto used = buffer_.begin() + 2 * kBufferGuard + std::max(n, 0);
+  std::fill(buffer_.begin(), used, kBufferMarker);
   bool result = false;
   Counted(effects, [&] { result = m.Calls().Work(buffer_.data() + kBufferGuard, n, Machine::kWorkMode); });
-  for (float f : buffer_) effects.bufferTouched |= f != kBufferMarker;
+  for (auto f = buffer_.begin(); f != used; ++f) effects.bufferTouched |= *f != kBufferMarker;
   effects.workReturnedTrue |= result;
   return result;
 }
@@ -133,6 +143,9 @@ void World::Execute(const Op& op, Effects& fx) {
       if (op.c != 1) options.savedData = KitImplementation::Framed(op.bytes);
       options.endOfData = op.a == 1 ? EndOfData::kLeaveUntouched : EndOfData::kZeroFill;
       options.tracks = op.b;
+      options.currentMachine = op.d == 1   ? CurrentAnswer::kNull
+                               : op.d == 2 ? CurrentAnswer::kForeignRecord
+                                           : CurrentAnswer::kOwnRecord;
       if (Machine* m = song_.AddMachine(library, op.machine, options)) {
         m->Host().SetRecording(false);
         m->Kit().SetRecording(false);
@@ -143,8 +156,19 @@ void World::Execute(const Op& op, Effects& fx) {
       if (!song_.Find(op.machine) && op.a >= 0 && op.a < static_cast<int>(TargetPresets().size()))
         targets_.Add(song_, TargetPresets()[static_cast<std::size_t>(op.a)], op.machine);
       return;
-    case OpKind::kRemove:
-      if (op.machine != ProbePreset().name) song_.Remove(op.machine);
+    case OpKind::kRemove: {
+      Machine* gone = song_.Find(op.machine);
+      if (gone == nullptr || op.machine == ProbePreset().name) return;
+      song_.Remove(op.machine, op.a == 1);
+      if (op.a == 1 && gone->IsBuiltin()) targets_.Freeze(gone);
+      return;
+    }
+    case OpKind::kCallback:
+      Callback(op);
+      return;
+    case OpKind::kReplace:
+      if (Machine* t = song_.Find(op.machine); t != nullptr && t->IsBuiltin() && op.machine != ProbePreset().name)
+        t->Builtin()->ReplaceDescription(VariedDescription(t->Builtin()->Desc(), op.a));
       return;
     case OpKind::kRename:
       if (op.machine != ProbePreset().name && op.other != ProbePreset().name) song_.Rename(op.machine, op.other);
@@ -158,6 +182,7 @@ void World::Execute(const Op& op, Effects& fx) {
 
   Machine* m = Sequencer(op.machine);
   if (m == nullptr) return;
+  Reentry::Scope caller(reentry_, *m);
   switch (op.kind) {
     case OpKind::kTracks:
       m->SetTrackCount(op.a);
@@ -227,6 +252,32 @@ void World::Execute(const Op& op, Effects& fx) {
   }
 }
 
+void World::Callback(const Op& op) {
+  Machine* t = song_.Find(op.machine);
+  if (t == nullptr || !t->IsBuiltin() || op.machine == ProbePreset().name) return;
+  khost::validate::Callback cb;
+  if (op.a < 0 || op.a > 2 || op.b < 0 || op.b > static_cast<int>(Callback::Action::kAbout)) {
+    targets_.SetCallback(t, std::nullopt);
+    return;
+  }
+  cb.trigger = static_cast<BuiltinMachine::CallKind>(op.a);
+  cb.action = static_cast<Callback::Action>(op.b);
+  cb.fires = op.c;
+  const auto v = [&](std::size_t i) { return i < op.values.size() ? op.values[i] : 0; };
+  cb.a = v(0);
+  cb.b = v(1);
+  cb.c = v(2);
+  if (cb.action == Callback::Action::kAssign) {
+    cb.machine = op.other;
+    const auto entry = [&](std::size_t at) {
+      return v(at) == 0 ? std::string() : EntryStart(static_cast<char>(v(at)), v(at + 1));
+    };
+    cb.note = entry(3);
+    cb.velocity = entry(5);
+  }
+  targets_.SetCallback(t, cb);
+}
+
 void World::Found(Findings& findings, const char* check, int index, const std::string& detail) {
   if (std::find(seen_.begin(), seen_.end(), check) != seen_.end()) return;
   seen_.push_back(check);
@@ -247,8 +298,16 @@ void World::Apply(const Op& op, int index, Findings& findings) {
   const std::string at = "operation " + std::to_string(index) + " (" + FormatOp(op) + ")";
   const std::vector<std::string> damage = targets_.GuardDamage();
   if (!damage.empty()) Found(findings, "guards", index, "after " + at + ": " + damage.front());
+  const Reentry::Seen back = reentry_.Take();
   for (const MessageBoxRecord& box : boxes)
-    if (!Allowed(op, box)) Found(findings, "boxes", index, at + " raised " + FormatMessageBox(box));
+    if (!Allowed(op, box, back)) Found(findings, "boxes", index, at + " raised " + FormatMessageBox(box));
+  fx.dialog.insert(fx.dialog.end(), back.dialogProblems.begin(), back.dialogProblems.end());
+  if (const Machine* nested = targets_.NestedSend())
+    Found(findings, "reentry", index, at + ": a send reached \"" + nested->Name() + "\" from inside another send");
+  if (back.tooDeep)
+    Found(findings, "reentry", index, at + ": calls back nested deeper than " + std::to_string(Reentry::kMostDepth));
+  const std::vector<std::string> untouched = targets_.Untouched();
+  if (!untouched.empty()) Found(findings, "untouched", index, "after " + at + ": " + untouched.front());
   // A modal box is the one thing such a call may wait for; showing it is the platform's business.
   if (fx.allocations > 0 && boxes.empty())
     Found(findings, "allocations", index, at + " allocated " + std::to_string(fx.allocations) + " times");

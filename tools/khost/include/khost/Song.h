@@ -200,7 +200,10 @@ class Machine {
   bool cleanedUp_ = false;
   bool nameIsNull_ = false;
   CurrentAnswer currentAnswer_ = CurrentAnswer::kOwnRecord;
-  MachineRecord foreignRecord_;  // what kForeignRecord answers: no interface pointer in it
+  // What kForeignRecord answers: odd words only, as many as the machine's search for its own
+  // pointer may read (65,536), so that the search ends without finding it.
+  std::vector<std::uintptr_t> foreignRecord_;
+  CHostMachine* ForeignRecord() { return reinterpret_cast<CHostMachine*>(foreignRecord_.data()); }
 };
 
 class Song {

@@ -16,9 +16,10 @@ namespace khost::validate {
 enum class OpKind {
   kAdd,        // a machine of the library, in place of one of that name: bytes = its saved data
                // unless c is 1 (a new machine);
-               // a = what reads past the end give (0 zeros, 1 untouched), b = tracks (0: none set)
+               // a = what reads past the end give (0 zeros, 1 untouched), b = tracks (0: none set),
+               // d = what CurrentMachine answers it (0 its record, 1 null, 2 a record without it)
   kAddTarget,  // a built-in machine: preset a under the name `machine`
-  kRemove,
+  kRemove,     // a = 1: and cleaned up after (interface word cleared, null info and name)
   kRename,     // to `other`
   kNullName,   // the host answers null for the machine's name while a is 1
   kTracks,     // SetTrackCount(a)
@@ -33,6 +34,11 @@ enum class OpKind {
                // and index (letter 0: select none); OK when c
   kSaveLoad,   // saves, loads the bytes into a new machine, and saves that
   kStorm,      // samplesPerTick a; values: pairs of a Trigger value and a work block
+  kCallback,   // the built-in `machine` calls back from its call a (0 ProcessTick, 1 ApplyAttributes,
+               // 2 TextForValue) c times: action b (Callback::Action); values: its a, b, c, then
+               // for an assign the note and velocity entries as kAssign's, `other` the machine
+  kReplace,    // the built-in `machine` gets a new description (VariedDescription of generation a)
+               // and its old one is freed
 };
 
 struct Op {
@@ -44,6 +50,7 @@ struct Op {
   std::int32_t a = 0;
   std::int32_t b = 0;
   std::int32_t c = 0;
+  std::int32_t d = 0;
 };
 
 std::string FormatOp(const Op& op);

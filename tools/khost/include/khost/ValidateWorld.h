@@ -12,6 +12,7 @@
 #include "khost/ValidateDialog.h"
 #include "khost/ValidateIsolation.h"
 #include "khost/ValidateOps.h"
+#include "khost/ValidateReentry.h"
 #include "khost/ValidateTargets.h"
 
 namespace khost::validate {
@@ -38,6 +39,7 @@ class World {
   // Runs a call that must not allocate, counting what it does.
   template <typename F>
   void Counted(Effects& effects, F call);
+  void Callback(const Op& op);
   void FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values) const;
   bool Work(Machine& m, int samples, Effects& effects);
   void Found(Findings& findings, const char* check, int index, const std::string& detail);
@@ -46,6 +48,7 @@ class World {
   bool dialog_;
   Song song_;
   Targets targets_;
+  Reentry reentry_;
   int triggerIndex_ = -1;  // the library's global parameter labelled Trigger
   std::vector<float> buffer_;
   std::vector<std::string> seen_;  // invariants broken already
