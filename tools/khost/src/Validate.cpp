@@ -54,6 +54,8 @@ int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, 
   validate::CheckDescription(subject, report);
   validate::CheckInstances(subject, options, report);
   validate::CheckSavedState(subject, options, report);
+  validate::CheckHostileSongs(subject, report);
+  validate::CheckDialogs(subject, report);
   validate::CheckSequences(subject, options, report);
   report.Summary();
   return report.Failed() == 0 ? 0 : 1;

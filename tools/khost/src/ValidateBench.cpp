@@ -40,11 +40,15 @@ std::vector<std::uint8_t> Bench::DataFor(const std::string& target) {
 
 void Bench::EmptyTick(Machine& m) { m.Tick(m.Frame()); }
 
+void Bench::Arm(Machine& m, int note) {
+  if (CanPlay()) m.Tick(m.Frame().Global(trigger_, 0).Track(0, note_, note).Track(0, velocity_, 200));
+}
+
 int Bench::PlayStep(Machine& m, Machine& target, int note) {
   if (!CanPlay()) return 0;
   song_.SetSamplesPerTick(kSamplesPerTick);
   m.Work(64);
-  m.Tick(m.Frame().Global(trigger_, 0).Track(0, note_, note).Track(0, velocity_, 200));
+  Arm(m, note);
   const int before = targets_.Ticks(&target);
   m.Work(64);
   const int ticks = targets_.Ticks(&target) - before;

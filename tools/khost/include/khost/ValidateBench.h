@@ -39,6 +39,9 @@ class Bench {
   // many ticks `target` received in that last work call.
   int PlayStep(Machine& m, Machine& target, int note);
 
+  // A tick with Trigger 0 and `note` at step 0 (velocity 200): playback armed, nothing played.
+  void Arm(Machine& m, int note);
+
   // Ticks every value at its no-value code.
   void EmptyTick(Machine& m);
 

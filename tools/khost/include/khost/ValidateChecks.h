@@ -21,6 +21,14 @@ void CheckInstances(const ValidateSubject& subject, const ValidateOptions& optio
 // Saved data: the round trip, and damaged or truncated data of every kind.
 void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
 
+// Hostile songs told as scripts: descriptions replaced and freed, targets removed and cleaned up,
+// descriptions to refuse, a CurrentMachine that fails, targets that call back.
+void CheckHostileSongs(const ValidateSubject& subject, Report& report);
+
+// The dialog against a host that does not wait: OK inside a call of the machine, on another
+// thread while it plays, and two dialogs open at once.
+void CheckDialogs(const ValidateSubject& subject, Report& report);
+
 // Random sequences of host calls with every invariant checked after each, shrunk on failure.
 void CheckSequences(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
 
