@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "target/TargetParam.h"
+
 namespace fake {
 
 namespace {
@@ -251,6 +253,11 @@ std::shared_ptr<Description> SynthDescription(int32_t trackMax) {
       std::vector<Param>{{ptNote, "Root", 1, 156, 0}},
       std::vector<Param>{{ptNote, "Note", 1, 156, 0}, {ptByte, "Velocity", 0, 254, 255}},
       std::vector<Attr>{}, trackMax);
+}
+
+const CParameterInfo* DescriptorNow(const CTargetParam& target, CParameterInfo& attribute) {
+  const CMachineInfo* info = target.host->QueryMachineInfo(target.machine);
+  return info != nullptr ? target.Descriptor(*info, attribute) : nullptr;
 }
 
 }  // namespace fake

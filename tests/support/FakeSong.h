@@ -266,4 +266,8 @@ class Host final : public CHostCallbacks {
 // The "Synth" of the examples: a global note, track note and velocity.
 std::shared_ptr<Description> SynthDescription(int32_t trackMax = 16);
 
+// The descriptor a record stands for in its machine's description as the host gives it now (the
+// attribute stand-in built in `attribute`), or null; pending records included.
+const CParameterInfo* DescriptorNow(const CTargetParam& target, CParameterInfo& attribute);
+
 }  // namespace fake

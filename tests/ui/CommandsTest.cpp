@@ -89,6 +89,7 @@ TEST_F(StandInDialog, ADriverSeesTheDialogAndChooses) {
     d->Ok(d);
   };
   m->RunCommand(0);
+  m->Settle();  // the machine's next call takes the choice
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(Describe(*m->noteTarget), "Synth T0");
   EXPECT_EQ(Describe(*m->velTarget), "Synth T1");
@@ -107,6 +108,7 @@ TEST_F(StandInDialog, CancelAndClosingChangeNothing) {
       end(d);
     };
     m->RunCommand(0);
+    m->Settle();
     EXPECT_EQ(Describe(*m->noteTarget), "Twin T0");
     EXPECT_EQ(Describe(*m->velTarget), "-");
   }
@@ -123,11 +125,14 @@ TEST_F(StandInDialog, EachMachineOpensItsOwnDialog) {
     d->Ok(d);
   };
   m->RunCommand(0);
+  m->Settle();
   EXPECT_EQ(info.rfind("Seq\n", 0), 0u);
   EXPECT_EQ(Describe(*m->noteTarget), "Drum G1");
 
   m->noteTarget->Assign("Twin", tkTrack, 0);
   second.RunCommand(0);
+  second.Settle();
+  m->Settle();
   EXPECT_EQ(dialogMachine, &second);
   EXPECT_EQ(info, "Seq2\nCurrent assign: None");
   EXPECT_EQ(Describe(*second.noteTarget), "Drum G1");
