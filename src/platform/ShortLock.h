@@ -22,7 +22,7 @@ class ShortLock {
   // The platform's own lock lives here: Win32's slim reader/writer lock (which needs no
   // allocation, where a pthread mutex of the Windows runtime allocates on first use), or a
   // std::mutex natively.
-  alignas(std::max_align_t) unsigned char storage_[64];
+  alignas(8) unsigned char storage_[64];
 };
 
 }  // namespace platform

@@ -9,7 +9,7 @@ namespace {
 std::mutex& Of(unsigned char* storage) { return *std::launder(reinterpret_cast<std::mutex*>(storage)); }
 }  // namespace
 
-static_assert(sizeof(std::mutex) <= 64, "the lock must fit its storage");
+static_assert(sizeof(std::mutex) <= 64 && alignof(std::mutex) <= 8, "the lock must fit its storage");
 
 ShortLock::ShortLock() { new (storage_) std::mutex; }
 ShortLock::~ShortLock() { Of(storage_).~mutex(); }

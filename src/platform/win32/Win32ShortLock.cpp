@@ -10,7 +10,7 @@ namespace {
 SRWLOCK& Of(unsigned char* storage) { return *reinterpret_cast<SRWLOCK*>(storage); }
 }  // namespace
 
-static_assert(sizeof(SRWLOCK) <= 64, "the lock must fit its storage");
+static_assert(sizeof(SRWLOCK) <= 64 && alignof(SRWLOCK) <= 8, "the lock must fit its storage");
 
 ShortLock::ShortLock() { InitializeSRWLock(new (storage_) SRWLOCK); }
 ShortLock::~ShortLock() = default;  // a slim lock holds nothing to release
