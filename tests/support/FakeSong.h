@@ -3,6 +3,7 @@
 // the tests that prove the table positions drive the real library through tools/khost instead.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -206,7 +207,8 @@ class Host final : public CHostCallbacks {
   bool nullNames = false;  // answer QueryMachineName with null
   // What CurrentMachine answers for the sequencers added from now on.
   enum class Current { kOwnRecord, kNull, kRecordWithoutPointer } current = Current::kOwnRecord;
-  int nameQueries = 0, findQueries = 0, infoQueries = 0;
+  // Atomic: a dialog on another thread asks the host too.
+  std::atomic<int> nameQueries{0}, findQueries{0}, infoQueries{0};
   int kitsDestroyed = 0;
 
   // Host callbacks.
