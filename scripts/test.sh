@@ -16,6 +16,15 @@ cmake --build "$root/build/asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
 
+# What the dialog's thread and the audio side share, with real threads under ThreadSanitizer.
+echo "== the handover between the dialog and tick and work under ThreadSanitizer"
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKT_SANITIZE=thread >/dev/null
+cmake --build "$root/build/tsan" -j "$jobs" --target kt_machine_tests kt_ui_tests
+for program in kt_machine_tests kt_ui_tests; do
+  TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/bin/$program" --gtest_brief=1
+done
+
 # Each libFuzzer target for a bounded time (KT_FUZZ_SECONDS, 60 by default); a crash, a hang or a
 # sanitizer report fails the run.
 echo "== fuzzing, ${KT_FUZZ_SECONDS:-60}s a target"

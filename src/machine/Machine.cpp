@@ -38,13 +38,32 @@ void mi::OnInitialise(CMachineDataInput* input) {
   thisMachine = host->CurrentMachine();
   noteTarget = new (std::nothrow) CTargetParam(this, thisMachine);
   velTarget = new (std::nothrow) CTargetParam(this, thisMachine);
-  if (input == nullptr) return;
-  // A failed first load does not keep the second from reading on.
-  if (noteTarget != nullptr) noteTarget->Load(input);
-  if (velTarget != nullptr) velTarget->Load(input);
+  if (input != nullptr) {
+    // A failed first load does not keep the second from reading on.
+    if (noteTarget != nullptr) noteTarget->Load(input);
+    if (velTarget != nullptr) velTarget->Load(input);
+  }
+  TargetsChanged();
 }
 
 void mi::OnSave(CMachineDataOutput* output) {
-  if (noteTarget != nullptr) noteTarget->Save(output);
-  if (velTarget != nullptr) velTarget->Save(output);
+  // Save may come from another thread than tick and work, or from a target inside a send: it
+  // writes the assignment as the user sees it, the dialog's last choice included.
+  CTargetParam note, vel;
+  ReadTargets(note, vel);
+  if (noteTarget != nullptr) note.Save(output);
+  if (velTarget != nullptr) vel.Save(output);
 }
+
+void mi::TargetsChanged() {
+  targetsShown = false;
+  if (activeCalls == 0) Settle();
+}
+
+void mi::Settle() {
+  if (noteTarget == nullptr || velTarget == nullptr) return;
+  if (handover.Offered() && handover.TryTake(*noteTarget, *velTarget)) targetsShown = true;
+  if (!targetsShown && handover.TryShow(*noteTarget, *velTarget)) targetsShown = true;
+}
+
+void mi::ReadTargets(CTargetParam& note, CTargetParam& vel) { handover.Read(note, vel); }

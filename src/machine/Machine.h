@@ -2,11 +2,12 @@
 // state. Field order follows the layout the host and the kit rely on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "host/Kit.h"
 #include "machine/Description.h"
-#include "machine/TargetGate.h"
+#include "machine/TargetHandover.h"
 
 class CTargetParam;
 class mi;
@@ -65,11 +66,21 @@ class mi final : public CMDKMachineInterface {
   void OnSave(CMachineDataOutput* output) override;
 
   // Playback: plays one step into the targets at once; work or MIDI thread, allocates nothing.
+  // From inside a send (a target calling back), it plays nothing.
   void PlayStep(int32_t step);
   // The step clock's loop over the steps due within a count that exceeds samplesPerStep.
   void PlayDueSteps(int64_t count);
   // The value a step of velocity v sends to the velocity target.
   int32_t ScaleVelocity(int32_t v) const;
+  // The same against a given velocity target (a copy read from outside the machine's calls).
+  int32_t ScaleVelocityFor(const CTargetParam& target, int32_t v) const;
+
+  // The records changed on the machine's side: the dialog, the texts and save are shown them.
+  void TargetsChanged();
+  // Between the machine's calls: takes the dialog's choice, shows changed records.
+  void Settle();
+  // The assignment as seen from outside the machine's own calls (dialog, texts, save): copies.
+  void ReadTargets(CTargetParam& note, CTargetParam& vel);
 
   // Steps the tables may be indexed with: numTracks, bounded to the tables' size.
   int32_t ActiveSteps() const {
@@ -104,8 +115,44 @@ class mi final : public CMDKMachineInterface {
   int32_t curStep = -1;
   int32_t sampleCount = 0;
 
-  // Beyond the fields the host and the kit know of: keeps the dialog's change of the targets whole.
-  TargetGate targetGate;
-  // A Note or Velocity text is being borrowed from a target (ui/ValueText.cpp).
-  bool describing = false;
+  // Beyond the fields the host and the kit know of.
+
+  // The dialog's choice in, the records out (machine/TargetHandover.h).
+  TargetHandover handover;
+  bool targetsShown = true;
+  // Calls of this machine under way on the stack that call out of it: tick, work that plays, MIDI.
+  // A target may call back into the machine from inside them.
+  int32_t activeCalls = 0;
+  // A step is being written into the targets.
+  bool sending = false;
+  // Counts every change of the clock made by a tick, a MIDI note or a stop, so that a step loop
+  // can tell that a call from inside a send moved the clock under it.
+  uint32_t clockChanges = 0;
+  // A tick has set samplesPerStep; until then a step lasts one tick at the host's tempo.
+  bool stepTimed = false;
+  // The Note (bit 0) and Velocity (bit 1) texts being borrowed from the targets right now: a chain
+  // of machines that comes back to the same text is a loop (ui/ValueText.cpp).
+  std::atomic<uint8_t> describing{0};
 };
+
+// The machine's own calls that may call out of it (tick, work that plays, MIDI), for the length of
+// the call: the dialog's choice is taken, and changed records shown, when the outermost one begins
+// and ends, never while a record may be in use further up the stack.
+class MachineCall {
+ public:
+  explicit MachineCall(mi& machine) : m_(machine) {
+    if (m_.activeCalls++ == 0) m_.Settle();
+  }
+  ~MachineCall() {
+    if (--m_.activeCalls == 0) m_.Settle();
+  }
+  MachineCall(const MachineCall&) = delete;
+  MachineCall& operator=(const MachineCall&) = delete;
+
+ private:
+  mi& m_;
+};
+
+// samplesPerTick × stepLen / stepDiv, the product first and the quotient truncated toward zero,
+// held to 0 … INT32_MAX.
+int32_t StepDuration(int32_t samplesPerTick, int32_t stepLen, int32_t stepDiv);

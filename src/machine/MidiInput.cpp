@@ -23,7 +23,10 @@ void mi::MidiNoteIn(int32_t channel, int32_t note, int32_t velocity) {
       if (stepNote[i] != kNoteOff) anyHeld = true;
     }
     // Stopping sends nothing: the targets keep the last note.
-    if (!anyHeld) playing = false;
+    if (!anyHeld && playing) {
+      playing = false;
+      ++clockChanges;
+    }
     return;
   }
 
@@ -41,8 +44,14 @@ void mi::MidiNoteIn(int32_t channel, int32_t note, int32_t velocity) {
   // A running cycle reaches the new step in its turn. With every step taken the key is dropped and
   // a stopped machine stays stopped: there is no step of its own to start from.
   if (playing || free < 0) return;
+  // Before the first tick nothing has set the step's length: it lasts one tick at the host's tempo
+  // (the parameters' defaults), not the one sample a step of length 0 would.
+  if (!stepTimed)
+    samplesPerStep = StepDuration(timing != nullptr ? timing->samplesPerTick : 0, stepLen, stepDiv);
+  MachineCall call{*this};
   playing = true;
   curStep = free;
   sampleCount = 0;
+  ++clockChanges;
   PlayStep(free);
 }

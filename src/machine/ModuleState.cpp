@@ -2,6 +2,6 @@
 
 void* moduleHandle = nullptr;
 mi* dialogMachine = nullptr;
-int32_t interfaceSlot = 0;
-bool interfaceSlotFound = false;
+std::atomic<int32_t> interfaceSlot{0};
+std::atomic<bool> interfaceSlotFound{false};
 char describeBuffer[32] = {};

@@ -17,6 +17,10 @@ int32_t OffStepNote(int32_t offHandling) { return offHandling == 1 || offHandlin
 }  // namespace
 
 bool mi::OnSamples(float*, int32_t numSamples, int32_t) {
+  // A work call made from inside one of this machine's calls comes from a target, not from the
+  // host's audio loop: the outer call is counting this machine's time, so it counts nothing (and a
+  // target that works us from its tick cannot recurse).
+  if (activeCalls != 0) return false;
   // The first work call only marks that work has begun (the tick's target check waits for it).
   if (firstWork) {
     firstWork = false;
@@ -41,16 +45,26 @@ bool mi::OnSamples(float*, int32_t numSamples, int32_t) {
   return false;
 }
 
+namespace {
+
+int32_t HeldCount(int64_t count) {
+  return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+}  // namespace
+
 // Out of line: kept inside OnSamples, its set-up would be paid by every work call.
 __attribute__((noinline)) void mi::PlayDueSteps(int64_t count) {
+  MachineCall call{*this};
   const int64_t threshold = samplesPerStep;
   // A step shorter than one sample lasts one sample, so a block of n plays at most n steps.
   const int64_t period = samplesPerStep > 0 ? samplesPerStep : 1;
-  // The cycle, bounded by the tables so that no host's track count can lead outside them.
-  const int32_t cycleEnd = stepCount < ActiveSteps() ? stepCount : ActiveSteps();
+  const uint32_t clock = clockChanges;
 
   while (count > threshold) {
     count -= period;
+    // The cycle, bounded by the tables so that no host's track count can lead outside them.
+    const int32_t cycleEnd = stepCount < ActiveSteps() ? stepCount : ActiveSteps();
     bool haveFirst = false;
     int32_t first = 0;
     for (;;) {
@@ -75,39 +89,53 @@ __attribute__((noinline)) void mi::PlayDueSteps(int64_t count) {
       if (count > threshold) count -= (count - threshold + period - 1) / period * period;
       break;
     }
+    // The count stands in the machine while the step plays: a target may look at the clock.
+    sampleCount = HeldCount(count);
     PlayStep(curStep);
+    // A target's call back (a tick, a MIDI note, a stop) moved the clock: it holds now, and the
+    // rest of this block's count with it.
+    if (clockChanges != clock) return;
   }
-  sampleCount = static_cast<int32_t>(count);
+  sampleCount = HeldCount(count);
 }
 
 void mi::PlayStep(int32_t step) {
-  if (step < 0 || step >= ActiveSteps()) return;
+  // A target that makes this machine play from inside a send (its tick sends us a MIDI note) gets
+  // the step's state changes but no send: playing into the targets again from there could recurse
+  // without end.
+  if (sending || step < 0 || step >= ActiveSteps()) return;
   const int32_t stored = stepNote[step];
   const int32_t note = stored == kNoteOff ? OffStepNote(offHandling) : stored;
-
-  // The dialog may be replacing the targets right now; this step then plays into nothing.
-  TargetGateEntry entry{targetGate};
-  if (!entry) return;
   const int32_t velocity = ScaleVelocity(stepVel[step]);
   const bool noteUsable = IsUsable(noteTarget);
   const bool velUsable = IsUsable(velTarget);
   if (!noteUsable && !velUsable) return;
 
+  sending = true;
   // One machine takes both values in a single tick; otherwise each machine takes its own, the
   // note's machine first.
   if (noteUsable && velUsable && noteTarget->machine == velTarget->machine) {
     SendValue(*noteTarget, destTrack, note, false, true);
     SendValue(*velTarget, destTrack, velocity, true, false);
-    return;
+  } else {
+    if (noteUsable) SendValue(*noteTarget, destTrack, note, true, true);
+    if (velUsable) SendValue(*velTarget, destTrack, velocity, true, true);
   }
-  if (noteUsable) SendValue(*noteTarget, destTrack, note, true, true);
-  if (velUsable) SendValue(*velTarget, destTrack, velocity, true, true);
+  sending = false;
 }
 
 int32_t mi::ScaleVelocity(int32_t v) const {
-  if (!IsUsable(velTarget) || velTarget->param == nullptr) return v;
-  const CParameterInfo& p = *velTarget->param;
-  if (p.paramType == ptSwitch) return v > 128 ? 1 : 0;
+  return velTarget != nullptr ? ScaleVelocityFor(*velTarget, v) : v;
+}
+
+int32_t mi::ScaleVelocityFor(const CTargetParam& target, int32_t v) const {
+  // The range is the one the target has now: its description is asked for afresh.
+  const CMachineInfo* info = target.CurrentDescription();
+  if (info == nullptr) return v;
+  CParameterInfo attribute;
+  const CParameterInfo* p = target.Descriptor(*info, attribute);
+  if (p == nullptr) return v;
+  if (p->paramType == ptSwitch) return v > 128 ? 1 : 0;
 
   // Both steps round to single precision, which shifts some results by one against exact
   // arithmetic (128 at Vel Mult 128 gives 127); those values are the machine's. float(v) is exact
@@ -116,7 +144,7 @@ int32_t mi::ScaleVelocity(int32_t v) const {
   float x = q * velScale;
   if (x < 0.0f) x = 0.0f;
   if (x > 1.0f) x = 1.0f;
-  const double min = p.lowest;
-  const double max = p.highest;
+  const double min = p->lowest;
+  const double max = p->highest;
   return static_cast<int32_t>((max - min) * static_cast<double>(x) + min);
 }

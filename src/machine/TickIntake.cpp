@@ -8,11 +8,8 @@
 #include "machine/Machine.h"
 #include "target/TargetParam.h"
 
-namespace {
-
-// samplesPerTick × stepLen / stepDiv, the product first and the quotient truncated toward zero.
-// Worked in 64 bits and held to 0 … INT32_MAX: a host's absurd tick length must not overflow into a
-// negative step, and a step can never be shorter than nothing.
+// Worked in 64 bits: a host's absurd tick length must not overflow into a negative step, and a
+// step can never be shorter than nothing.
 int32_t StepDuration(int32_t samplesPerTick, int32_t stepLen, int32_t stepDiv) {
   if (stepDiv == 0) return 0;
   const int64_t samples = static_cast<int64_t>(samplesPerTick) * stepLen / stepDiv;
@@ -21,16 +18,20 @@ int32_t StepDuration(int32_t samplesPerTick, int32_t stepLen, int32_t stepDiv) {
   return static_cast<int32_t>(samples);
 }
 
-}  // namespace
-
 void mi::ProcessTick() {
+  // A tick that a target makes from inside one of this machine's calls (its send, or the message
+  // box of the check) takes its values like any other, but leaves the check to the outer tick: the
+  // records are in use further up the stack, and a second box for the same record would follow.
+  const bool nested = activeCalls != 0;
+  MachineCall call{*this};
   // The checks need the host's view of the song, which is complete only once work has begun.
-  if (!firstWork) {
-    if (TargetGateEntry entry{targetGate}) {
-      if (noteTarget != nullptr) noteTarget->Validate();
-      if (velTarget != nullptr) velTarget->Validate();
-    }
+  if (!firstWork && !nested) {
+    if (noteTarget != nullptr) noteTarget->Validate();
+    if (velTarget != nullptr) velTarget->Validate();
   }
+  // Whatever a step loop further up the stack counted no longer holds: the step may have changed.
+  ++clockChanges;
+  stepTimed = true;
 
   if (gvals.velMult != 255) velScale = static_cast<float>(gvals.velMult * 0.0078125);
   if (gvals.targetTrack != 255) destTrack = gvals.targetTrack;
@@ -85,4 +86,7 @@ void mi::SetTrackCount(int32_t count) {
   numTracks = count;
 }
 
-void mi::StopPlayback() { playing = false; }
+void mi::StopPlayback() {
+  playing = false;
+  ++clockChanges;
+}

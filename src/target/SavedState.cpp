@@ -9,8 +9,6 @@ namespace {
 
 constexpr uint8_t kVersion = 1;
 constexpr uint8_t kAssigned = 255;
-// Saved names are far shorter; the bound only keeps a stream that never ends from hanging the load.
-constexpr int32_t kMaxNameBytes = 65536;
 
 // Hosts differ in what a read past the end delivers (zeros, or nothing at all): every destination
 // is cleared first, so a short stream reads as zeros whichever the host does.
@@ -48,19 +46,18 @@ void CTargetParam::Load(CMachineDataInput* input) {
     assigned = false;
     return;
   }
-  // The whole name is consumed, so that index and kind are read from the right place; what does
-  // not fit the field is cut.
+  // The whole name is consumed, whatever its length, so that index and kind are read from the
+  // right place; what does not fit the field is cut. The end of the stream reads as NUL (ReadByte
+  // clears first), so a short stream ends the name.
   int32_t length = 0;
-  for (int32_t consumed = 0; consumed < kMaxNameBytes; ++consumed) {
-    const uint8_t c = ReadByte(input);
-    if (c == 0) break;
+  for (uint8_t c = ReadByte(input); c != 0; c = ReadByte(input))
     if (length < static_cast<int32_t>(sizeof savedName) - 1) savedName[length++] = static_cast<char>(c);
-  }
   savedName[length] = '\0';
   paramIndex = ReadInt32(input);
   kind = ReadInt32(input);
   assigned = true;
   pending = true;
+  Changed();
 }
 
 void CTargetParam::Save(CMachineDataOutput* output) const {

@@ -4,6 +4,7 @@
 #include "target/TargetParam.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
@@ -24,32 +25,35 @@ const char kNotFoundFormat[] =
 
 }  // namespace
 
-CTargetParam::CTargetParam(mi* owner, CHostMachine* ownRecord)
-    : host(owner->host),
-      ownMachine(ownRecord),
+CTargetParam::CTargetParam()
+    : host(nullptr),
+      ownMachine(nullptr),
       assigned(false),
       pending(false),
       savedName{},
       machine(nullptr),
       paramIndex(0),
       kind(0),
-      param(nullptr),
-      attrParam{} {
+      owner_(nullptr) {}
+
+CTargetParam::CTargetParam(mi* owner, CHostMachine* ownRecord) : CTargetParam() {
+  host = owner->host;
+  ownMachine = ownRecord;
+  owner_ = owner;
   // The host keeps every machine's interface pointer at the same word of its record. Our own record
   // is the one place where we know the value to look for: this machine's own address.
-  bool found = false;
-  if (ownRecord != nullptr) {
-    const auto* words = reinterpret_cast<void* const*>(ownRecord);
-    const void* self = static_cast<CMachineInterface*>(owner);
-    for (int32_t i = 0; i < kSlotSearchWords; ++i) {
-      if (words[i] == self) {
-        interfaceSlot = i;
-        found = true;
-        break;
-      }
+  if (ownRecord == nullptr) return;
+  const auto* words = reinterpret_cast<void* const*>(ownRecord);
+  const void* self = static_cast<CMachineInterface*>(owner);
+  for (int32_t i = 0; i < kSlotSearchWords; ++i) {
+    if (words[i] == self) {
+      interfaceSlot = i;
+      interfaceSlotFound = true;
+      return;
     }
   }
-  interfaceSlotFound = found;
+  // A failed search is this machine's alone (the host gave it a bad record): the layout is the
+  // same for every machine, so a slot found by another machine stays good for all.
 }
 
 CMachineInterface* CTargetParam::TargetInterface(CHostMachine* m) {
@@ -57,43 +61,64 @@ CMachineInterface* CTargetParam::TargetInterface(CHostMachine* m) {
   return static_cast<CMachineInterface*>(reinterpret_cast<void* const*>(m)[interfaceSlot]);
 }
 
+const CMachineInfo* CTargetParam::CurrentDescription() const {
+  if (!Usable() || host == nullptr) return nullptr;
+  const CMachineInfo* info = host->QueryMachineInfo(machine);
+  return DescriptionIsSound(info) ? info : nullptr;
+}
+
+const CParameterInfo* CTargetParam::Descriptor(const CMachineInfo& info,
+                                               CParameterInfo& attribute) const {
+  if (kind != tkAttribute) return ParamDescriptor(info, kind, paramIndex);
+  const CAttributeInfo* attr = AttributeDescriptor(info, paramIndex);
+  if (attr == nullptr) return nullptr;
+  // A word-sized stand-in lets the step player scale onto the attribute's range like onto any
+  // parameter, and the dialog show its label.
+  attribute = CParameterInfo{ptWord, attr->label, attr->label, attr->lowest, attr->highest, 0, 0,
+                             attr->valueDefault};
+  return &attribute;
+}
+
+void CTargetParam::TakeAssignment(const CTargetParam& from) {
+  assigned = from.assigned;
+  pending = from.pending;
+  std::memcpy(savedName, from.savedName, sizeof savedName);
+  machine = from.machine;
+  paramIndex = from.paramIndex;
+  kind = from.kind;
+}
+
+CTargetParam CTargetParam::Detached() const {
+  CTargetParam copy = *this;
+  copy.owner_ = nullptr;
+  return copy;
+}
+
+void CTargetParam::Changed() {
+  if (owner_ != nullptr) owner_->TargetsChanged();
+}
+
 void CTargetParam::Bind(int32_t newKind, int32_t index) {
   kind = newKind;
   assigned = true;
   paramIndex = index;
-  param = nullptr;
-  const CMachineInfo* info = host->QueryMachineInfo(machine);
   // A damaged song, or a machine of that name with fewer parameters, can name a parameter the
-  // description does not have: such a record is refused, never read or written through.
-  if (!DescriptionIsSound(info)) {
-    assigned = false;
-    return;
-  }
-  if (kind == tkAttribute) {
-    const CAttributeInfo* attr = AttributeDescriptor(*info, index);
-    if (attr == nullptr) {
-      assigned = false;
-      return;
-    }
-    // Attributes have no descriptor of their own; a word-sized stand-in lets the step player
-    // scale onto the attribute's range like onto any parameter.
-    attrParam = CParameterInfo{ptWord, attr->label, attr->label, attr->lowest, attr->highest,
-                               0, 0, attr->valueDefault};
-    param = &attrParam;
-    return;
-  }
-  param = ParamDescriptor(*info, kind, index);
-  if (param == nullptr) assigned = false;
+  // description does not have: such a record is refused, never read or written through. Nothing
+  // of the description is kept; it is only looked at.
+  const CMachineInfo* info = host->QueryMachineInfo(machine);
+  CParameterInfo attribute;
+  if (!DescriptionIsSound(info) || Descriptor(*info, attribute) == nullptr) assigned = false;
 }
 
 void CTargetParam::Assign(const char* name, int32_t newKind, int32_t index) {
   machine = name != nullptr ? host->FindMachine(name) : nullptr;
   if (machine == nullptr) {
     assigned = false;
-    return;
+  } else {
+    pending = false;
+    Bind(newKind, index);
   }
-  pending = false;
-  Bind(newKind, index);
+  Changed();
 }
 
 bool CTargetParam::Validate() {
@@ -104,6 +129,7 @@ bool CTargetParam::Validate() {
     const char* name = host->QueryMachineName(machine);
     if (name != nullptr && host->FindMachine(name) == machine) return true;
     assigned = false;
+    Changed();
     return false;
   }
   machine = host->FindMachine(savedName);
@@ -114,11 +140,12 @@ bool CTargetParam::Validate() {
     platform::ShowMessage("Error", text, false);
     assigned = false;
     pending = false;
+    Changed();
     return false;
   }
   pending = false;
   Bind(kind, paramIndex);
-  if (!assigned) return false;
-  assigned = Validate();
+  if (assigned) assigned = Validate();
+  Changed();
   return assigned;
 }

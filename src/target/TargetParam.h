@@ -1,5 +1,9 @@
 // One target of the machine: which parameter of which other machine a step writes into, how it is
 // chosen by name, checked at every tick and saved with the song.
+//
+// The record holds the machine, the kind and the index, never anything of the target's
+// description: descriptions are the host's and are borrowed for one call, so every reader asks the
+// host afresh (CurrentDescription) and finds the descriptor in what it gets now (Descriptor).
 #pragma once
 
 #include <cstdint>
@@ -16,10 +20,13 @@ class CTargetParam {
  public:
   // OnInitialise, host thread. Also learns interfaceSlot from the owner's own host record.
   CTargetParam(mi* owner, CHostMachine* ownRecord);
+  // An empty record that belongs to no machine: the dialog's working copies and the handover's.
+  CTargetParam();
 
-  // Points the record at parameter index of the given kind on the machine already in `machine`.
+  // Points the record at parameter index of the given kind on the machine already in `machine`;
+  // unassigns it when that machine's description has no such parameter.
   void Bind(int32_t kind, int32_t index);
-  // Dialog thread, at OK: chooses the target by machine name.
+  // Dialog, at OK (on its working copy): chooses the target by machine name.
   void Assign(const char* name, int32_t kind, int32_t index);
   // Tick thread, every tick after the first work call: true when the record is usable.
   bool Validate();
@@ -28,6 +35,20 @@ class CTargetParam {
   void Save(CMachineDataOutput* output) const;
 
   bool Usable() const { return assigned && !pending; }
+
+  // The target machine's description as the host gives it at this moment, or null when the
+  // record is not usable or the description is not one that can be walked safely. Valid only for
+  // the call that asked.
+  const CMachineInfo* CurrentDescription() const;
+  // The target parameter's descriptor within info (the record's machine's, asked for just now), or
+  // null when info has no such parameter. An attribute has no descriptor of its own: a word-sized
+  // stand-in is built in `attribute` and returned.
+  const CParameterInfo* Descriptor(const CMachineInfo& info, CParameterInfo& attribute) const;
+
+  // The assignment alone (what a copy carries between the dialog, the handover and the machine).
+  void TakeAssignment(const CTargetParam& from);
+  // A copy that belongs to no machine: changing it tells no one.
+  CTargetParam Detached() const;
 
   // Another machine's interface object through its host record, or null.
   static CMachineInterface* TargetInterface(CHostMachine* machine);
@@ -40,6 +61,9 @@ class CTargetParam {
   CHostMachine* machine;
   int32_t paramIndex;
   int32_t kind;
-  const CParameterInfo* param;
-  CParameterInfo attrParam;
+
+ private:
+  // Tells the owning machine that its records changed, so that the dialog and the texts see it.
+  void Changed();
+  mi* owner_;
 };

@@ -17,8 +17,12 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 bool IsUsable(const CTargetParam* target) { return target != nullptr && target->Usable(); }
 
+// The label of the target's parameter in the description its machine has now.
 const char* LabelOf(const CTargetParam& target) {
-  return target.param != nullptr ? OrEmpty(target.param->label) : "";
+  const CMachineInfo* info = target.CurrentDescription();
+  CParameterInfo attribute;
+  const CParameterInfo* p = info != nullptr ? target.Descriptor(*info, attribute) : nullptr;
+  return p != nullptr ? OrEmpty(p->label) : "";
 }
 
 // A machine's name as the dialog holds it: at most 127 characters.
@@ -49,8 +53,10 @@ void CMyDataOut::WriteBytes(const void* source, int32_t) {
 
 void FormatInfoText(char* text, mi& machine) {
   CHostCallbacks& host = *machine.host;
-  const CTargetParam* note = machine.noteTarget;
-  const CTargetParam* vel = machine.velTarget;
+  CTargetParam noteView, velView;
+  machine.ReadTargets(noteView, velView);
+  const CTargetParam* note = machine.noteTarget != nullptr ? &noteView : nullptr;
+  const CTargetParam* vel = machine.velTarget != nullptr ? &velView : nullptr;
   const bool noteUsable = IsUsable(note);
   const bool velUsable = IsUsable(vel);
 
@@ -82,8 +88,12 @@ void InitAssignDialog(DialogModel& dialog, mi& machine) {
   ShortName(ownName, *machine.host, machine.thisMachine);
   FillMachineBox(dialog, *machine.host, ownName);
 
-  CTargetParam* note = machine.noteTarget;
-  CTargetParam* vel = machine.velTarget;
+  // Copies: the records belong to tick and work, which may be running on another thread or further
+  // up this one's stack.
+  CTargetParam noteView, velView;
+  machine.ReadTargets(noteView, velView);
+  const CTargetParam* note = machine.noteTarget != nullptr ? &noteView : nullptr;
+  const CTargetParam* vel = machine.velTarget != nullptr ? &velView : nullptr;
   if (IsUsable(note))
     SelectCurrentMachine(dialog, *note);
   else if (IsUsable(vel))
@@ -174,23 +184,24 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
   const bool velChosen = dialog.GetSelectedEntry(plVelocity, velEntry, sizeof velEntry) &&
                          velEntry[0] != '\0';
 
-  // The tick and work paths must see both records before or after, never half-changed.
-  machine.targetGate.Close();
+  if (machine.noteTarget == nullptr || machine.velTarget == nullptr) return;
+  // The choice is made on copies and handed over whole: tick and work take it between their calls
+  // and never see a record half-changed, and OK never waits for them, wherever they are.
+  CTargetParam note, vel;
+  machine.ReadTargets(note, vel);
   struct Choice {
     CTargetParam* target;
     bool chosen;
     const char* entry;
   };
-  const Choice choices[] = {{machine.noteTarget, noteChosen, noteEntry},
-                            {machine.velTarget, velChosen, velEntry}};
+  const Choice choices[] = {{&note, noteChosen, noteEntry}, {&vel, velChosen, velEntry}};
   for (const Choice& c : choices) {
-    if (c.target == nullptr) continue;
     if (c.chosen)
       ApplyEntry(c.entry, name, *c.target);
     else
       c.target->assigned = false;
   }
-  machine.targetGate.Open();
+  machine.handover.Offer(note, vel);
 }
 
 DialogCommandResult AssignDialogCommand(DialogModel& dialog, mi* machine, int control,

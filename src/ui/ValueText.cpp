@@ -8,16 +8,19 @@
 #include "target/TargetParam.h"
 
 const char* TargetValueText(const CTargetParam* target, int32_t value) {
-  if (target == nullptr || !target->Usable()) return nullptr;
+  if (target == nullptr) return nullptr;
+  // The description is asked for afresh and checked: the machine may have been given another one,
+  // or been removed (no description, no interface) since the target was chosen.
+  const CMachineInfo* info = target->CurrentDescription();
+  if (info == nullptr) return nullptr;
+  CParameterInfo attribute;
+  if (target->kind == tkAttribute || target->Descriptor(*info, attribute) == nullptr) return nullptr;
   CMachineInterface* other = CTargetParam::TargetInterface(target->machine);
   if (other == nullptr) return nullptr;
-  if (target->kind == tkGlobal) return other->TextForValue(target->paramIndex, value);
-  if (target->kind == tkTrack) {
-    const CMachineInfo* info = target->host->QueryMachineInfo(target->machine);
-    if (info == nullptr) return nullptr;
-    return other->TextForValue(info->globalParamCount + target->paramIndex, value);
-  }
-  return nullptr;
+  // A sound description's counts are small, so the position cannot overflow.
+  const int32_t position =
+      target->kind == tkGlobal ? target->paramIndex : info->globalParamCount + target->paramIndex;
+  return other->TextForValue(position, value);
 }
 
 void FormatVelMult(char* text, int size, int32_t value) {
@@ -69,18 +72,19 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return "Off";
     case ppNote:
     case ppVelocity: {
-      // A target may be a machine of this kind, which borrows its text in turn: a loop of them
-      // (each other's Note, or its own) comes back here while the text is being made, and then
-      // there is none.
-      if (describing) return nullptr;
-      // The dialog may be changing the records on its own thread; then there is no text this time.
-      TargetGateEntry entry{targetGate};
-      if (!entry) return nullptr;
-      describing = true;
+      // A target may be a machine of this kind, which borrows its text in turn. A chain that comes
+      // back to this same text (each other's Note, or its own) is a loop, and then there is none; a
+      // chain that passes this machine again for its other text goes on.
+      const uint8_t bit = param == ppNote ? 1 : 2;
+      if (describing.fetch_or(bit) & bit) return nullptr;
+      // Asked from any thread and from inside a send: the records are read as the dialog and save
+      // see them.
+      CTargetParam note, vel;
+      ReadTargets(note, vel);
       // Scaled even for a target that is not usable: it then changes nothing and the text is null.
-      const char* text = param == ppNote ? TargetValueText(noteTarget, value)
-                                         : TargetValueText(velTarget, ScaleVelocity(value));
-      describing = false;
+      const char* text = param == ppNote ? TargetValueText(&note, value)
+                                         : TargetValueText(&vel, ScaleVelocityFor(vel, value));
+      describing.fetch_and(static_cast<uint8_t>(~bit));
       return text;
     }
     default:

@@ -185,14 +185,4 @@ TEST_F(PlayStep, StepsOutsideTheTrackCountPlayNothing) {
   EXPECT_TRUE(synth->calls.empty());
 }
 
-TEST_F(PlayStep, NothingIsSentWhileTheDialogChangesTheTargets) {
-  AssignToSynth();
-  m->targetGate.Close();
-  m->PlayStep(2);
-  EXPECT_TRUE(synth->calls.empty());
-  m->targetGate.Open();
-  m->PlayStep(2);
-  EXPECT_EQ(synth->calls.size(), 1u);
-}
-
 }  // namespace

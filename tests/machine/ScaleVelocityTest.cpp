@@ -81,8 +81,8 @@ TEST_F(ScaleVelocity, WithoutAUsableTargetTheVelocityIsUnchanged) {
   m->velTarget->pending = true;
   EXPECT_EQ(m->ScaleVelocity(200), 200) << "pending";
   m->velTarget->pending = false;
-  m->velTarget->param = nullptr;
-  EXPECT_EQ(m->ScaleVelocity(200), 200) << "no descriptor";
+  m->velTarget->paramIndex = 99;
+  EXPECT_EQ(m->ScaleVelocity(200), 200) << "no such parameter in the description";
   delete m->velTarget;
   m->velTarget = nullptr;
   EXPECT_EQ(m->ScaleVelocity(200), 200) << "no record";

@@ -82,12 +82,16 @@ TEST_F(TickIntake, TickWithNoValuesChangesOnlyTheStepDuration) {
   m->gvals = GlobalValues{2, 3, 8, 0, 2, 0, 5, 64, 255};
   Tick();
   const int32_t oldStep = m->samplesPerStep;
+  const uint32_t oldClock = m->clockChanges;
   std::vector<unsigned char> before(sizeof(mi));
   std::memcpy(before.data(), static_cast<const void*>(m), sizeof(mi));
   host.timing.samplesPerTick = 3000;
   Tick();
   EXPECT_EQ(m->samplesPerStep, 2000);
+  // Every tick may change the step, and says so to a step loop further up the stack.
+  EXPECT_NE(m->clockChanges, oldClock);
   m->samplesPerStep = oldStep;
+  m->clockChanges = oldClock;
   EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(m), sizeof(mi)), 0);
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "target/TargetParam.h"
+
 namespace fake {
 
 namespace {
@@ -78,15 +80,18 @@ Call TestMachine::Capture(Call::Kind kind) const {
 void TestMachine::ProcessTick() {
   ++callCount;
   if (capture) calls.push_back(Capture(Call::kTick));
+  if (onTick) onTick();
 }
 
 void TestMachine::ApplyAttributes() {
   ++callCount;
   if (capture) calls.push_back(Capture(Call::kApplyAttributes));
+  if (onApplyAttributes) onApplyAttributes();
 }
 
 const char* TestMachine::TextForValue(int32_t param, int32_t value) {
   textRequests.emplace_back(param, value);
+  if (onText) onText();
   std::snprintf(text_, sizeof text_, "p%d=%d", param, value);
   return text_;
 }
@@ -168,7 +173,15 @@ mi& Host::AddSequencer(const std::string& name, const std::vector<uint8_t>* save
   mi& m = *e->sequencer;
   m.host = this;
   m.timing = &timing;
-  current_ = reinterpret_cast<CHostMachine*>(e->record.get());
+  switch (current) {
+    case Current::kOwnRecord: current_ = reinterpret_cast<CHostMachine*>(e->record.get()); break;
+    case Current::kNull: current_ = nullptr; break;
+    case Current::kRecordWithoutPointer:
+      // Large enough for the machine's whole search, and holding nothing it looks for.
+      e->strangeRecord.assign(65536, nullptr);
+      current_ = reinterpret_cast<CHostMachine*>(e->strangeRecord.data());
+      break;
+  }
   entries_.push_back(std::move(e));
   if (saved != nullptr) {
     // The kit's own version byte comes first in a real song; this host has none.
@@ -189,6 +202,24 @@ void Host::Rename(const std::string& from, const std::string& to) {
 void Host::Remove(const std::string& name) {
   for (auto& e : entries_)
     if (!e->removed && e->name == name) e->removed = true;
+}
+
+void Host::RemoveAndClean(const std::string& name) {
+  for (auto& e : entries_)
+    if (!e->removed && e->name == name) {
+      e->removed = true;
+      e->cleaned = true;
+      e->record->words[slot_] = nullptr;
+      e->info = nullptr;
+    }
+}
+
+void Host::Replace(const std::string& name, std::shared_ptr<Description> description) {
+  for (auto& e : entries_)
+    if (!e->removed && e->name == name && e->owned) {
+      e->owned->description = std::move(description);
+      e->info = e->owned->description->info();
+    }
 }
 
 CHostMachine* Host::RecordOf(const std::string& name) {
@@ -241,7 +272,7 @@ const CMachineInfo* Host::QueryMachineInfo(CHostMachine* machine) {
 const char* Host::QueryMachineName(CHostMachine* machine) {
   ++nameQueries;
   Entry* e = EntryOf(machine);
-  if (nullNames || e == nullptr) return nullptr;
+  if (nullNames || e == nullptr || e->cleaned) return nullptr;
   // A removed machine still answers, under a name that finds nothing.
   return e->removed ? "" : e->name.c_str();
 }
@@ -251,6 +282,11 @@ std::shared_ptr<Description> SynthDescription(int32_t trackMax) {
       std::vector<Param>{{ptNote, "Root", 1, 156, 0}},
       std::vector<Param>{{ptNote, "Note", 1, 156, 0}, {ptByte, "Velocity", 0, 254, 255}},
       std::vector<Attr>{}, trackMax);
+}
+
+const CParameterInfo* DescriptorNow(const CTargetParam& target, CParameterInfo& attribute) {
+  const CMachineInfo* info = target.host->QueryMachineInfo(target.machine);
+  return info != nullptr ? target.Descriptor(*info, attribute) : nullptr;
 }
 
 }  // namespace fake

@@ -3,7 +3,9 @@
 // the tests that prove the table positions drive the real library through tools/khost instead.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +123,9 @@ class TestMachine final : public CMachineInterface {
   int callCount = 0;
   // Parameters asked for a text, in order: (param, value).
   std::vector<std::pair<int32_t, int32_t>> textRequests;
+  // Run inside this machine's tick, attributes-changed and text calls: a target that calls back
+  // into the machine playing into it.
+  std::function<void()> onTick, onApplyAttributes, onText;
 
  private:
   Call Capture(Call::Kind kind) const;
@@ -189,12 +194,21 @@ class Host final : public CHostCallbacks {
   void Rename(const std::string& from, const std::string& to);
   // The record stays alive (the host still answers for it), but the name finds nothing.
   void Remove(const std::string& name);
+  // Removed and cleaned up: the record's interface word cleared, and neither description nor name
+  // given for it any more.
+  void RemoveAndClean(const std::string& name);
+  // The machine gets another description (same layout, so its blocks still fit; other ranges and
+  // labels), and the old one is freed at once.
+  void Replace(const std::string& name, std::shared_ptr<Description> description);
   CHostMachine* RecordOf(const std::string& name);
   std::vector<uint8_t> Save(mi& machine);
 
   CTimingInfo timing{{0, 0, 0}, 1000};
   bool nullNames = false;  // answer QueryMachineName with null
-  int nameQueries = 0, findQueries = 0, infoQueries = 0;
+  // What CurrentMachine answers for the sequencers added from now on.
+  enum class Current { kOwnRecord, kNull, kRecordWithoutPointer } current = Current::kOwnRecord;
+  // Atomic: a dialog on another thread asks the host too.
+  std::atomic<int> nameQueries{0}, findQueries{0}, infoQueries{0};
   int kitsDestroyed = 0;
 
   // Host callbacks.
@@ -251,6 +265,8 @@ class Host final : public CHostCallbacks {
     std::string name;
     bool removed = false;
     std::unique_ptr<Record> record;
+    std::vector<void*> strangeRecord;  // what a failing CurrentMachine hands out
+    bool cleaned = false;
     CMachineInterface* iface = nullptr;
     const CMachineInfo* info = nullptr;
     std::unique_ptr<TestMachine> owned;
@@ -265,5 +281,9 @@ class Host final : public CHostCallbacks {
 
 // The "Synth" of the examples: a global note, track note and velocity.
 std::shared_ptr<Description> SynthDescription(int32_t trackMax = 16);
+
+// The descriptor a record stands for in its machine's description as the host gives it now (the
+// attribute stand-in built in `attribute`), or null; pending records included.
+const CParameterInfo* DescriptorNow(const CTargetParam& target, CParameterInfo& attribute);
 
 }  // namespace fake

@@ -133,7 +133,6 @@ TEST(RefusedTarget, AlreadyInTheRecord) {
     t.assigned = true;
     t.kind = c.kind;
     t.paramIndex = c.index;
-    t.param = &t.attrParam;
     PlayInto(t);
     song.ExpectUntouched(c.what, ", in the record");
   }

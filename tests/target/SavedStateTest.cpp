@@ -109,9 +109,12 @@ TEST(SavedState, UsableTargetsSaveUnderTheMachineNameAndLoadBackOntoIt) {
       EXPECT_EQ(StateOf(*loaded), StateOf(*original));
       if (!original->assigned) continue;
       EXPECT_EQ(loaded->machine, original->machine);
-      EXPECT_EQ(loaded->param == &loaded->attrParam, original->param == &original->attrParam);
-      if (original->param != &original->attrParam) {
-        EXPECT_EQ(loaded->param, original->param);
+      CParameterInfo loadedStand{}, originalStand{};
+      const CParameterInfo* l = fake::DescriptorNow(*loaded, loadedStand);
+      const CParameterInfo* o = fake::DescriptorNow(*original, originalStand);
+      EXPECT_EQ(l == &loadedStand, o == &originalStand);
+      if (o != &originalStand) {
+        EXPECT_EQ(l, o);
       }
     }
     EXPECT_TRUE(song.messages.Shown().empty());
@@ -165,8 +168,6 @@ TEST(SavedState, OverlongNamesAreCutButReadToTheirEnd) {
     EXPECT_EQ(StateOf(*seq.velTarget), Pending("After", 9, 65)) << length;
     // Nothing of the name ran on into the fields behind savedName.
     EXPECT_EQ(seq.noteTarget->machine, nullptr) << length;
-    EXPECT_EQ(seq.noteTarget->param, nullptr) << length;
-    EXPECT_EQ(seq.noteTarget->attrParam.label, nullptr) << length;
   }
 }
 

@@ -53,11 +53,13 @@ TEST_F(InterfaceSlot, FirstWordHoldingTheOwnAddressAndKeptWhenNoneDoes) {
     int32_t slot;
     bool found;
   };
-  // In order: a failed search keeps the slot an earlier one found.
+  // In order, from a library that has found nothing yet: once a search has found the slot, a
+  // failed one (a machine whose host record is bad) loses neither the slot nor that it was found.
+  interfaceSlotFound = false;
   const Step steps[] = {
-      {{5}, 5, true},         {{5, 9}, 5, true},  {{}, 5, false},         {{0}, 0, true},
-      {{}, 0, false},         {{65535}, 65535, true},                     {{65536}, 65535, false},
-      {{7, 65535}, 7, true},
+      {{}, interfaceSlot, false}, {{5}, 5, true},     {{5, 9}, 5, true},  {{}, 5, true},
+      {{0}, 0, true},             {{}, 0, true},      {{65535}, 65535, true},
+      {{65536}, 65535, true},     {{7, 65535}, 7, true},
   };
   for (const Step& s : steps) {
     std::fill(ownRecord.begin(), ownRecord.end(), nullptr);
@@ -85,6 +87,7 @@ TEST_F(InterfaceSlot, WithoutItNothingIsWrittenIntoOtherMachines) {
   synth.Fill(0x77);
   // A record constructed where the host's record does not hold the machine's address.
   std::vector<void*> strange(65536);
+  interfaceSlotFound = false;
   const CTargetParam lost(&seq, reinterpret_cast<CHostMachine*>(strange.data()));
   ASSERT_FALSE(interfaceSlotFound);
   EXPECT_EQ(CTargetParam::TargetInterface(song.host.RecordOf("Synth")), nullptr);
@@ -118,27 +121,31 @@ TEST(Bind, TakesTheDescriptorOfTheKindAndBuildsOneForAnAttribute) {
     EXPECT_STREQ(t.savedName, "kept") << what;
     EXPECT_EQ(t.kind, c.kind) << what;
     EXPECT_EQ(t.paramIndex, c.index) << what;
+    CParameterInfo stand{};
+    const CParameterInfo* d = fake::DescriptorNow(t, stand);
     if (c.entry >= 0) {
-      EXPECT_EQ(t.param, info.paramList[c.entry]) << what;
+      EXPECT_EQ(d, info.paramList[c.entry]) << what;
       continue;
     }
     const CAttributeInfo& a = *info.attrList[c.index];
-    ASSERT_EQ(t.param, &t.attrParam) << what;
-    EXPECT_EQ(t.attrParam.paramType, ptWord) << what;
-    EXPECT_EQ(t.attrParam.label, a.label) << what;
-    EXPECT_EQ(t.attrParam.description, a.label) << what;
-    EXPECT_EQ(t.attrParam.lowest, a.lowest) << what;
-    EXPECT_EQ(t.attrParam.highest, a.highest) << what;
-    EXPECT_EQ(t.attrParam.valueNone, 0) << what;
-    EXPECT_EQ(t.attrParam.paramFlags, 0) << what;
-    EXPECT_EQ(t.attrParam.valueDefault, a.valueDefault) << what;
+    ASSERT_EQ(d, &stand) << what;
+    EXPECT_EQ(stand.paramType, ptWord) << what;
+    EXPECT_EQ(stand.label, a.label) << what;
+    EXPECT_EQ(stand.description, a.label) << what;
+    EXPECT_EQ(stand.lowest, a.lowest) << what;
+    EXPECT_EQ(stand.highest, a.highest) << what;
+    EXPECT_EQ(stand.valueNone, 0) << what;
+    EXPECT_EQ(stand.paramFlags, 0) << what;
+    EXPECT_EQ(stand.valueDefault, a.valueDefault) << what;
   }
   // The first attribute of the examples: 0 to 16, default 0.
   t.Bind(65, 0);
-  EXPECT_EQ(t.attrParam.lowest, 0);
-  EXPECT_EQ(t.attrParam.highest, 16);
-  EXPECT_EQ(t.attrParam.valueDefault, 0);
-  EXPECT_STREQ(t.attrParam.label, "MIDI channel");
+  CParameterInfo stand{};
+  ASSERT_NE(fake::DescriptorNow(t, stand), nullptr);
+  EXPECT_EQ(stand.lowest, 0);
+  EXPECT_EQ(stand.highest, 16);
+  EXPECT_EQ(stand.valueDefault, 0);
+  EXPECT_STREQ(stand.label, "MIDI channel");
 }
 
 TEST(Assign, ByNameFromEveryState) {
@@ -171,7 +178,8 @@ TEST(Assign, ByNameFromEveryState) {
     EXPECT_EQ(t.pending, c.pending) << c.what;
     if (!c.assigned) continue;
     EXPECT_EQ(t.machine, song.host.RecordOf("Four")) << c.what;
-    EXPECT_EQ(t.param, song.host.QueryMachineInfo(t.machine)->paramList[5]) << c.what;
+    CParameterInfo stand{};
+    EXPECT_EQ(fake::DescriptorNow(t, stand), song.host.QueryMachineInfo(t.machine)->paramList[5]) << c.what;
     // The next check goes by the chosen machine, never by a saved name.
     scene::BeginWork(seq);
     seq.ProcessTick();
@@ -248,7 +256,8 @@ TEST(Validate, EveryStateOfTheRecord) {
     }
     if (r.resolvesTo != nullptr) {
       EXPECT_EQ(t.machine, song.host.RecordOf(r.resolvesTo)) << r.what;
-      EXPECT_EQ(t.param, song.host.QueryMachineInfo(t.machine)->paramList[2]) << r.what;
+      CParameterInfo stand{};
+      EXPECT_EQ(fake::DescriptorNow(t, stand), song.host.QueryMachineInfo(t.machine)->paramList[2]) << r.what;
     }
 
     // The next check reaches the same verdict and shows nothing more.
@@ -287,10 +296,12 @@ TEST(Validate, LoadedRecordsWaitForTheFirstWorkCall) {
   ASSERT_TRUE(seq.noteTarget->Usable());
   ASSERT_TRUE(seq.velTarget->Usable());
   EXPECT_EQ(seq.noteTarget->machine, song.host.RecordOf("Synth"));
-  EXPECT_EQ(seq.noteTarget->param, song.host.QueryMachineInfo(seq.noteTarget->machine)->paramList[0]);
+  CParameterInfo stand{};
+  EXPECT_EQ(fake::DescriptorNow(*seq.noteTarget, stand),
+            song.host.QueryMachineInfo(seq.noteTarget->machine)->paramList[0]);
   EXPECT_EQ(seq.velTarget->machine, song.host.RecordOf("Four"));
-  EXPECT_EQ(seq.velTarget->param, &seq.velTarget->attrParam);
-  EXPECT_STREQ(seq.velTarget->attrParam.label, four.description->attrs[1].label.c_str());
+  EXPECT_EQ(fake::DescriptorNow(*seq.velTarget, stand), &stand);
+  EXPECT_STREQ(stand.label, four.description->attrs[1].label.c_str());
   EXPECT_TRUE(song.messages.Shown().empty());
 }
 

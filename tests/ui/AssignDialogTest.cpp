@@ -23,7 +23,6 @@ void MakePending(CTargetParam& t) {
   t.kind = tkTrack;
   t.paramIndex = 0;
   t.machine = nullptr;
-  t.param = nullptr;
 }
 
 TEST_F(DialogSong, OpeningShowsTheCurrentAssignment) {
@@ -302,7 +301,9 @@ TEST_F(DialogSong, TargetAssignedAtOkIsNotResolvedByItsSavedNameAgain) {
   m->OnSamples(nullptr, 1, 0);  // the first work call: from now on every tick checks the targets
   m->ProcessTick();
   EXPECT_EQ(Describe(*m->noteTarget), "Drum G1");
-  EXPECT_EQ(m->noteTarget->param, host.QueryMachineInfo(host.RecordOf("Drum"))->paramList[1]);
+  CParameterInfo stand{};
+  EXPECT_EQ(fake::DescriptorNow(*m->noteTarget, stand),
+            host.QueryMachineInfo(host.RecordOf("Drum"))->paramList[1]);
   EXPECT_TRUE(watcher.Shown().empty());
 }
 

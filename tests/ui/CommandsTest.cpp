@@ -89,6 +89,7 @@ TEST_F(StandInDialog, ADriverSeesTheDialogAndChooses) {
     d->Ok(d);
   };
   m->RunCommand(0);
+  m->Settle();  // the machine's next call takes the choice
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(Describe(*m->noteTarget), "Synth T0");
   EXPECT_EQ(Describe(*m->velTarget), "Synth T1");
@@ -107,6 +108,7 @@ TEST_F(StandInDialog, CancelAndClosingChangeNothing) {
       end(d);
     };
     m->RunCommand(0);
+    m->Settle();
     EXPECT_EQ(Describe(*m->noteTarget), "Twin T0");
     EXPECT_EQ(Describe(*m->velTarget), "-");
   }
@@ -123,15 +125,46 @@ TEST_F(StandInDialog, EachMachineOpensItsOwnDialog) {
     d->Ok(d);
   };
   m->RunCommand(0);
+  m->Settle();
   EXPECT_EQ(info.rfind("Seq\n", 0), 0u);
   EXPECT_EQ(Describe(*m->noteTarget), "Drum G1");
 
   m->noteTarget->Assign("Twin", tkTrack, 0);
   second.RunCommand(0);
+  second.Settle();
+  m->Settle();
   EXPECT_EQ(dialogMachine, &second);
   EXPECT_EQ(info, "Seq2\nCurrent assign: None");
   EXPECT_EQ(Describe(*second.noteTarget), "Drum G1");
   EXPECT_EQ(Describe(*m->noteTarget), "Twin T0");
+}
+
+// A host that lets the user open a second machine's dialog while the first one is still open:
+// each dialog assigns the machine it was opened for.
+TEST_F(StandInDialog, TwoDialogsOpenAtOnceEachAssignItsOwnMachine) {
+  mi& second = host.AddSequencer("Seq2");
+  drive = [&](KtDialogDriver* d) {
+    const std::string info = d->InfoText(d);
+    if (info.rfind("Seq2\n", 0) == 0) {
+      d->Select(d, KT_MACHINE_BOX, IndexOf(d, KT_MACHINE_BOX, "Drum"));
+      d->Select(d, KT_NOTE_LIST, IndexOf(d, KT_NOTE_LIST, "[G] 1: Tune"));
+      d->Ok(d);
+      return;
+    }
+    // Seq's dialog: Seq2's opens and closes meanwhile, then the user chooses here.
+    second.RunCommand(0);
+    d->Select(d, KT_MACHINE_BOX, IndexOf(d, KT_MACHINE_BOX, "Synth"));
+    d->Select(d, KT_NOTE_LIST, IndexOf(d, KT_NOTE_LIST, "[T] 0: Note"));
+    d->Select(d, KT_VEL_LIST, IndexOf(d, KT_VEL_LIST, "[T] 1: Velocity"));
+    d->Ok(d);
+  };
+  m->RunCommand(0);
+  m->Settle();
+  second.Settle();
+  EXPECT_EQ(Describe(*m->noteTarget), "Synth T0");
+  EXPECT_EQ(Describe(*m->velTarget), "Synth T1");
+  EXPECT_EQ(Describe(*second.noteTarget), "Drum G1");
+  EXPECT_EQ(Describe(*second.velTarget), "-");
 }
 
 #endif  // !_WIN32

@@ -63,6 +63,8 @@ struct Song {
     const DialogCommandResult r = AssignDialogCommand(d, m, button, 0);
     EXPECT_TRUE(r.handled);
     EXPECT_TRUE(r.end);
+    // The machine takes the choice between its calls; here, as if its next call came now.
+    m->Settle();
   }
 
   // "Synth T1" for a usable target, "pending" or "-" (unassigned).

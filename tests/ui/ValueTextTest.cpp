@@ -134,6 +134,7 @@ TEST_F(TargetText, AsksTheTargetMachineAtItsOwnPosition) {
     m->velScale = 1.0f;
     other->textRequests.clear();
     c.arrange(*m);
+    m->TargetsChanged();
     const char* text = m->TextForValue(c.position, c.value);
     if (c.askedPosition < 0) {
       EXPECT_EQ(text, nullptr);
@@ -147,7 +148,7 @@ TEST_F(TargetText, AsksTheTargetMachineAtItsOwnPosition) {
   }
 }
 
-TEST_F(TargetText, NoTextWithoutTheTargetsInterfaceOrWhileTheDialogChangesTheTargets) {
+TEST_F(TargetText, NoTextWithoutTheTargetsInterface) {
   m->noteTarget->Assign("Five", tkGlobal, 0);
   ASSERT_NE(m->TextForValue(9, 1), nullptr);
 
@@ -155,10 +156,6 @@ TEST_F(TargetText, NoTextWithoutTheTargetsInterfaceOrWhileTheDialogChangesTheTar
   interfaceSlotFound = false;
   EXPECT_EQ(m->TextForValue(9, 1), nullptr);
   interfaceSlotFound = found;
-
-  m->targetGate.Close();
-  EXPECT_EQ(m->TextForValue(9, 1), nullptr);
-  m->targetGate.Open();
   EXPECT_NE(m->TextForValue(9, 1), nullptr);
   EXPECT_EQ(other->textRequests.size(), 2u);
 }

@@ -184,6 +184,7 @@ TEST_F(Win32Dialog, ShowsTheAssignmentAndTakesTheChoicesAtOk) {
   EXPECT_EQ(refilled.notes, opened.notes);
   EXPECT_EQ(refilled.note, LB_ERR) << "a refill selects nothing";
 
+  m->Settle();  // the machine's next call takes the choice
   EXPECT_EQ(Describe(*m->noteTarget), "Synth G2");
   EXPECT_EQ(Describe(*m->velTarget), "Synth T1");
 }

@@ -15,5 +15,11 @@ int ShownMessageCount();
 const ShownMessage& ShownMessageAt(int index);
 void ClearShownMessages();
 
+// Stands for a real box's message loop: called (with context) inside every message box once it
+// is recorded, on the thread that shows it, as long as the box would stay open. A host of our
+// own delivers from it what a real host would deliver meanwhile (a command, a tick); null: none.
+using MessageLoop = void (*)(void* context);
+void SetMessageLoop(MessageLoop loop, void* context);
+
 }  // namespace standin
 }  // namespace platform

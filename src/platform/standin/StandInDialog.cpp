@@ -12,9 +12,11 @@ namespace {
 
 std::atomic<KtDialogDriveFunction> driveFunction{nullptr};
 
-// Like the real dialog procedure, every step reads dialogMachine afresh.
+// Like the real dialog, each one works on the machine it was opened for, whatever "Assign" runs
+// meanwhile.
 struct StandInDialog {
   MemoryDialog model;
+  mi* machine = nullptr;
   bool ended = false;
 };
 
@@ -53,7 +55,7 @@ void Select(KtDialogDriver* driver, int control, int index) {
   if (d.ended) return;
   if (control == KT_MACHINE_BOX) {
     d.model.SelectMachine(index);
-    AssignDialogCommand(d.model, dialogMachine, IDC_MACHINE_BOX, kMachineBoxSelChange);
+    AssignDialogCommand(d.model, d.machine, IDC_MACHINE_BOX, kMachineBoxSelChange);
   } else if (IsList(control)) {
     d.model.SelectEntry(static_cast<ParamListId>(control), index);
   }
@@ -62,7 +64,7 @@ void Select(KtDialogDriver* driver, int control, int index) {
 void Press(KtDialogDriver* driver, int button) {
   StandInDialog& d = Of(driver);
   if (d.ended) return;
-  d.ended = AssignDialogCommand(d.model, dialogMachine, button, 0).end;
+  d.ended = AssignDialogCommand(d.model, d.machine, button, 0).end;
 }
 
 void Ok(KtDialogDriver* driver) { Press(driver, kOkButton); }
@@ -83,7 +85,8 @@ void RunAssignDialog(void*) {
   const KtDialogDriveFunction drive = driveFunction.load();
   if (drive == nullptr || dialogMachine == nullptr) return;
   StandInDialog d;
-  InitAssignDialog(d.model, *dialogMachine);
+  d.machine = dialogMachine;
+  InitAssignDialog(d.model, *d.machine);
   KtDialogDriver driver{&d, InfoText, ItemCount, ItemText, Selection, Select, Ok, Cancel};
   drive(&driver);
 }

@@ -1,5 +1,6 @@
 // Native builds have no windows: a message box becomes one line on standard error, so that a host
 // (or a test) can read exactly what the user would have been shown, and nothing ever blocks.
+#include <atomic>
 #include <cstdio>
 
 #include "platform/Platform.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr int kKept = 32;
 ShownMessage shown[kKept];
 int shownTotal = 0;
+std::atomic<MessageLoop> messageLoop{nullptr};
+std::atomic<void*> messageLoopContext{nullptr};
 
 void Copy(char* to, size_t size, const char* from) {
   std::snprintf(to, size, "%s", from != nullptr ? from : "");
@@ -29,6 +32,11 @@ const ShownMessage& ShownMessageAt(int index) {
 }
 
 void ClearShownMessages() { shownTotal = 0; }
+
+void SetMessageLoop(MessageLoop loop, void* context) {
+  messageLoopContext.store(context);
+  messageLoop.store(loop);
+}
 
 }  // namespace standin
 
@@ -47,6 +55,7 @@ void ShowMessage(const char* caption, const char* text, bool systemModal) {
   }
   std::fputc('\n', stderr);
   std::fflush(stderr);
+  if (const standin::MessageLoop loop = standin::messageLoop.load()) loop(standin::messageLoopContext.load());
 }
 
 void DebugOutput(const char* /*text*/) {}

@@ -6,12 +6,21 @@
 #include "platform/win32/Win32DialogModel.h"
 #include "ui/AssignDialog.h"
 
-// The dialog procedure. The creation parameter carries nothing: every message reads dialogMachine,
-// the machine whose "Assign" ran last.
+namespace {
+
+// The machine a dialog window was opened for.
+mi* MachineOf(HWND dialog) { return reinterpret_cast<mi*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+
+}  // namespace
+
+// The dialog procedure. The creation parameter carries nothing: dialogMachine names the machine
+// whose "Assign" ran last, which at WM_INITDIALOG is this dialog's. The window keeps it from there
+// on, since a host may deliver "Assign" for another machine while this dialog is still open.
 INT_PTR CALLBACK AssignDialogProc(HWND dialog, UINT message, WPARAM w, LPARAM) {
   Win32DialogModel model(dialog);
   switch (message) {
     case WM_INITDIALOG:
+      SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(dialogMachine));
       if (dialogMachine != nullptr) InitAssignDialog(model, *dialogMachine);
       return TRUE;  // the system sets the focus
     case WM_SHOWWINDOW:
@@ -21,7 +30,7 @@ INT_PTR CALLBACK AssignDialogProc(HWND dialog, UINT message, WPARAM w, LPARAM) {
       return FALSE;
     case WM_COMMAND: {
       const DialogCommandResult result =
-          AssignDialogCommand(model, dialogMachine, LOWORD(w), HIWORD(w));
+          AssignDialogCommand(model, MachineOf(dialog), LOWORD(w), HIWORD(w));
       if (result.end) EndDialog(dialog, 1);
       return result.handled ? TRUE : FALSE;
     }
