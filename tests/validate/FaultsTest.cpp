@@ -7,6 +7,7 @@
 
 #include "FaultyMachine.h"
 #include "khost/ValidateChecks.h"
+#include "khost/ValidateWatchdog.h"
 
 namespace validatetest {
 namespace {
@@ -18,6 +19,12 @@ using Group = void (*)(const ValidateSubject&, const ValidateOptions&, khost::va
 void Description(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
   khost::validate::CheckDescription(s, r);
 }
+void Hostile(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckHostileSongs(s, r);
+}
+void Dialogs(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckDialogs(s, r);
+}
 
 struct FaultCase {
   const char* name;
@@ -27,6 +34,7 @@ struct FaultCase {
   std::vector<std::string> failing;
   // For a failing sequence: the most operations its shortest form may have.
   int mostOperations = 0;
+  int ticks = 400;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -41,8 +49,12 @@ Lines RunGroup(const FaultCase& c, const ValidateSubject& subject) {
   std::ostringstream out;
   khost::validate::Report report(out);
   ValidateOptions options;
-  options.ticks = 400;
+  options.ticks = c.ticks;
+  // A fault that hangs is reported once the bound runs out: a short one keeps the test short.
+  const std::chrono::milliseconds limit = khost::validate::CallLimit();
+  khost::validate::SetCallLimit(std::chrono::milliseconds(2000));
   c.group(subject, options, report);
+  khost::validate::SetCallLimit(limit);
   Lines lines;
   lines.text = out.str();
   std::istringstream in(lines.text);
@@ -93,8 +105,26 @@ const FaultCase kCases[] = {
     {"SavesExtraState", Fault::kSavesExtra, khost::validate::CheckSavedState, {"state: saving, loading and saving again"}},
     {"SavesExtraSequences", Fault::kSavesExtra, khost::validate::CheckSequences,
      {"sequences: saved data is two target blocks"}, 2},
+    {"NoFaultHostile", Fault::kNone, Hostile, {}},
+    {"NoFaultDialogs", Fault::kNone, Dialogs, {}},
+    // One fault for each kind of hostile song, caught by its scripted check.
+    {"KeepsDescription", Fault::kKeepsDescription, Hostile, {"targets: a description replaced and freed"}},
+    {"ResetsClaimedRows", Fault::kResetsClaimedRows, Hostile, {"targets: descriptions with trackMax beyond 256"}},
+    {"StopsAfterFailure", Fault::kStopsAfterFailure, Hostile, {"instances: a machine whose CurrentMachine fails"}},
+    {"FirstDialogOnly", Fault::kFirstDialogOnly, Dialogs, {"dialog: with one machine's dialog open"}},
+    {"StopsAfterFailureSequences", Fault::kStopsAfterFailure, khost::validate::CheckSequences,
+     {"sequences: after each sequence a fresh assignment still plays"}, 3, 2000},
 #ifndef _WIN32
-    // Natively only: the allocation counter and the child processes that outlive a crash.
+    // Natively only: the allocation counter and the child processes that outlive a crash or a hang.
+    {"SpinningOk", Fault::kSpinningOk, Dialogs,
+     {"dialog: OK pressed inside a tick or work", "dialog: OK on one thread while another ticks"}},
+    {"RecursiveWork", Fault::kRecursiveWork, Hostile, {"reentry: "}},
+    {"KeepsDescriptionSequences", Fault::kKeepsDescription, khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
+    {"RecursiveWorkSequences", Fault::kRecursiveWork, khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
+    {"ResetsClaimedRowsSequences", Fault::kResetsClaimedRows, khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
     {"AllocatesInTick", Fault::kAllocatesInTick, khost::validate::CheckSequences,
      {"sequences: nothing is allocated", "sequences: after each sequence a fresh assignment still plays"}, 2},
     {"CrashOnLongBlock", Fault::kCrashOnLongBlock, khost::validate::CheckSequences,

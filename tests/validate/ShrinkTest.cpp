@@ -135,11 +135,8 @@ TEST(GenerateOpsTest, AreTheSameForASeedOnEveryBuild) {
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   EXPECT_EQ(FormatOp(ops[2]), "work \"Seq1\" 7 samples");
-  EXPECT_EQ(FormatOp(ops[3]),
-            "tick \"Seq1\" at 8996 samples a tick: globals 1 250 141 255 255 200 255 198 255; rows 0 255, "
-            "0 255, 0 38, 55 255, 0 255, 0 79, 98 255, 0 225, 0 100, 57 255, 0 255, 0 255, 32 105, 92 255, "
-            "160 255");
-  EXPECT_EQ(FormatOp(ops[4]), "work \"Seq1\" 4 samples");
+  EXPECT_EQ(FormatOp(ops[3]), "work \"Seq1\" 223 samples");
+  EXPECT_EQ(FormatOp(ops[4]), "replace the description of \"Rows257\" (generation 56) and free the old one");
 }
 
 }  // namespace

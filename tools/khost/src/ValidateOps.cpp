@@ -1,5 +1,6 @@
 #include "khost/ValidateOps.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "khost/ValidateSavedData.h"
@@ -170,7 +171,12 @@ class Generator {
   std::string TargetName() {
     const int r = rng_.Below(100);
     if (r < 35) return rng_.Pick(SequencerNames());
-    if (r < 85) return rng_.Pick(names_);
+    if (r < 85) {
+      const std::string& name = rng_.Pick(names_);
+      for (const std::string& t : targets_)
+        if (t == name) named_.push_back(name);
+      return name;
+    }
     if (r < 92) return rng_.Pick(std::vector<std::string>{"Missing", ""});
     return RandomName();
   }
@@ -298,7 +304,7 @@ class Generator {
   Op CallBack() {
     Op op;
     op.kind = OpKind::kCallback;
-    op.machine = rng_.Pick(targets_);
+    op.machine = Named();
     const int r = rng_.Below(100);
     op.a = r < 60 ? 0 : r < 80 ? 1 : 2;
     op.b = rng_.Below(9);
@@ -327,7 +333,7 @@ class Generator {
   Op Replace() {
     Op op;
     op.kind = OpKind::kReplace;
-    op.machine = rng_.Pick(targets_);
+    op.machine = Named();
     op.a = rng_.Range(1, 999);
     return op;
   }
@@ -390,8 +396,15 @@ class Generator {
     return s[static_cast<std::size_t>(rng_.Chance(80) ? rng_.Below(2) : rng_.Below(static_cast<int>(s.size())))];
   }
 
+  // Mostly a target that saved data or a dialog has named lately, so that the machine plays into it.
+  std::string Named() {
+    if (named_.empty() || rng_.Chance(25)) return rng_.Pick(targets_);
+    return named_[named_.size() - 1 - static_cast<std::size_t>(rng_.Below(std::min<int>(8, static_cast<int>(named_.size()))))];
+  }
+
   Rng rng_;
   const MachineDesc& desc_;
+  std::vector<std::string> named_;    // presets named as targets, in order
   std::vector<std::string> targets_;  // the presets' names
   std::vector<std::string> names_;    // every name a song of the battery may hold, and some more
 };
