@@ -3,7 +3,14 @@
 // removals, saves and value texts. The song holds targets with awkward descriptions (no track
 // rows, more parameters than a byte indexes, counts that promise more than the lists hold, labels
 // that are null) and a second machine of this kind, so that the two can be each other's targets.
-// The machine must not crash, hang, or write outside the blocks of the machines it plays into.
+// Hostile songs too: targets that call back into the machine playing into them (work, tick, MIDI,
+// track counts, stop, save, texts, the dialog, About) from their tick, attributes and text calls;
+// descriptions replaced and freed between ticks; machines removed and cleaned up; trackMax and
+// counts that lie (which must be refused: nothing written, nothing ticked); second machines whose
+// CurrentMachine fails; track counts, blocks and MIDI fields of any int32.
+// The machine must not crash, hang, or write outside the blocks of the machines it plays into, and
+// no step may play into a target from inside a send.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,13 +54,46 @@ std::vector<Param> Cycled(int count, const char* prefix) {
   return out;
 }
 
+// The same layout with other ranges and labels, as a host hands out in place of a description.
+std::shared_ptr<fake::Description> Varied(const fake::Description& d, uint8_t generation, int32_t trackMax) {
+  auto vary = [&](std::vector<Param> params) {
+    for (Param& p : params) {
+      p.label += "'" + std::to_string(generation);
+      if (p.type == ptByte || p.type == ptWord) {
+        p.lowest = generation % 50;
+        p.highest = p.lowest + 1 + generation;
+      }
+    }
+    return params;
+  };
+  std::vector<Attr> attrs = d.attrs;
+  for (Attr& a : attrs) a.highest = a.lowest + 1 + generation;
+  return std::make_shared<fake::Description>(vary(d.globals), vary(d.tracks), attrs, trackMax);
+}
+
+// What a target does from inside its own calls: one host call into the machine playing into it.
+struct CallBack {
+  uint8_t action = 0;
+  int32_t a = 0, b = 0, c = 0;
+  uint8_t dialog[4] = {};
+  int fires = 0;
+};
+
 struct Song {
   fake::Host host;
   std::vector<fake::TestMachine*> targets;
-  std::vector<std::string> names{"Synth", "Odd", "NoTracks", "Attrs", "Many", "Liar", "Unlabelled", "Seq", "Seq2",
-                                 "Missing"};
+  std::vector<std::string> names{"Synth", "Odd", "NoTracks", "Attrs", "Many", "Liar", "Unlabelled", "Rows256",
+                                 "Rows257", "RowsMax", "RowsMinus", "Negative", "Seq", "Seq2", "Missing"};
+  // Descriptions the machine must refuse: never ticked, never written.
+  std::vector<fake::TestMachine*> refused;
+  std::vector<std::vector<uint8_t>> refusedBlocks;
+  std::vector<CallBack> callbacks;
+  std::vector<mi*> sequencers;
   mi* seq = nullptr;
   mi* seq2 = nullptr;
+  mi* playing = nullptr;  // the machine whose host call is in progress
+  int depth = 0;          // calls back in progress
+  int sending = 0;        // target ticks and attribute calls in progress
 
   Song() {
     targets.push_back(&host.Add("Synth", fake::SynthDescription(16)));
@@ -82,9 +122,59 @@ struct Song {
     unlabelled->NullLabel(0);
     unlabelled->NullLabel(2);
     targets.push_back(&host.Add("Unlabelled", unlabelled));
+    targets.push_back(&host.Add("Rows256", fake::SynthDescription(256)));
+    // Blocks for two rows; the description claims another trackMax, or a negative count.
+    const std::pair<const char*, int32_t> lies[] = {{"Rows257", 257}, {"RowsMax", 2147483647}, {"RowsMinus", -1}};
+    for (const auto& [name, claim] : lies) {
+      auto d = fake::SynthDescription(2);
+      targets.push_back(&host.Add(name, d));
+      d->Edit().trackMax = claim;
+      refused.push_back(targets.back());
+    }
+    auto negative = fake::SynthDescription(2);
+    targets.push_back(&host.Add("Negative", negative));
+    negative->Edit().trackParamCount = -1;
+    refused.push_back(targets.back());
+    refused.push_back(targets[5]);  // Liar
+    for (fake::TestMachine* t : refused) refusedBlocks.push_back(Blocks(*t));
     seq = &host.AddSequencer("Seq");
     seq2 = &host.AddSequencer("Seq2");
+    sequencers = {seq, seq2};
+    callbacks.resize(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+      fake::TestMachine* t = targets[i];
+      t->capture = false;
+      t->onTick = [this, i] { Called(i, 0, true); };
+      t->onApplyAttributes = [this, i] { Called(i, 1, true); };
+      t->onText = [this, i] { Called(i, 2, false); };
+    }
   }
+
+  static std::vector<uint8_t> Blocks(const fake::TestMachine& t) {
+    std::vector<uint8_t> b = t.globals.Snapshot();
+    for (const auto* block : {&t.tracks, &t.attrs}) {
+      const std::vector<uint8_t> more = block->Snapshot();
+      b.insert(b.end(), more.begin(), more.end());
+    }
+    return b;
+  }
+
+  // Inside target i's call of the given kind (0 tick, 1 attributes, 2 text).
+  void Called(size_t i, int kind, bool send) {
+    // A step that would play from inside a send plays nothing.
+    if (send && sending > 0) std::abort();
+    CallBack& cb = callbacks[i];
+    if (cb.fires <= 0 || static_cast<int>(cb.action >> 4) % 3 != kind || playing == nullptr) return;
+    // Deeper than any bounded machine goes.
+    if (++depth > 8) std::abort();
+    --cb.fires;
+    sending += send;
+    Perform(*playing, cb);
+    sending -= send;
+    --depth;
+  }
+
+  void Perform(mi& m, const CallBack& cb);
 
   void Check() {
     for (fake::TestMachine* t : targets) {
@@ -92,24 +182,54 @@ struct Song {
       t->calls.clear();
       t->textRequests.clear();
     }
+    for (size_t i = 0; i < refused.size(); ++i)
+      if (refused[i]->callCount != 0 || Blocks(*refused[i]) != refusedBlocks[i]) std::abort();
   }
 };
 
 // The user in the assignment dialog: a machine (or none), an entry of each list (or none), then OK
-// or Cancel. Every text the dialog shows fits its 128-byte buffers.
-void Dialog(mi& m, Reader& in) {
+// or Cancel, from four bytes. Every text the dialog shows fits its 128-byte buffers.
+void Dialog(mi& m, const uint8_t choice[4]) {
   MemoryDialog d;
   InitAssignDialog(d, m);
-  auto pick = [&](int count) { return static_cast<int>(in.u8() % (count + 1)) - 1; };
-  d.SelectMachine(pick(static_cast<int>(d.Machines().size())));
+  auto pick = [&](uint8_t byte, int count) { return static_cast<int>(byte % (count + 1)) - 1; };
+  d.SelectMachine(pick(choice[0], static_cast<int>(d.Machines().size())));
   AssignDialogCommand(d, &m, IDC_MACHINE_BOX, kMachineBoxSelChange);
-  d.SelectEntry(plNote, pick(static_cast<int>(d.Entries(plNote).size())));
-  d.SelectEntry(plVelocity, pick(static_cast<int>(d.Entries(plVelocity).size())));
+  d.SelectEntry(plNote, pick(choice[1], static_cast<int>(d.Entries(plNote).size())));
+  d.SelectEntry(plVelocity, pick(choice[2], static_cast<int>(d.Entries(plVelocity).size())));
   bool fits = d.InfoText().size() < kDialogTextSize;
   for (const auto* texts : {&d.Machines(), &d.Entries(plNote), &d.Entries(plVelocity)})
     for (const std::string& t : *texts) fits &= t.size() < kDialogTextSize;
   if (!fits) std::abort();
-  AssignDialogCommand(d, &m, in.u8() & 1 ? kOkButton : kCancelButton, 0);
+  AssignDialogCommand(d, &m, choice[3] & 1 ? kOkButton : kCancelButton, 0);
+}
+
+void Dialog(mi& m, Reader& in) {
+  const uint8_t choice[4] = {in.u8(), in.u8(), in.u8(), in.u8()};
+  Dialog(m, choice);
+}
+
+// Blocks of any length: mostly what hosts give, now and then none, negative or up to 2^20.
+int32_t Block(Reader& in) {
+  if (in.u8() % 8 != 0) return 1 + in.u16() % 8192;
+  return in.i32() % (1 << 20);
+}
+
+void Song::Perform(mi& m, const CallBack& cb) {
+  switch (cb.action % 16 % 9) {
+    case 0: m.OnSamples(nullptr, cb.a % 8193, 0); break;
+    case 1:
+      m.gvals.trigger = static_cast<uint8_t>(cb.a);
+      m.ProcessTick();
+      break;
+    case 2: m.MidiNoteIn(cb.a, cb.b, cb.c); break;
+    case 3: m.SetTrackCount(cb.a); break;
+    case 4: m.StopPlayback(); break;
+    case 5: host.Save(m); break;
+    case 6: m.TextForValue(cb.a % 12, cb.b); break;
+    case 7: Dialog(m, cb.dialog); break;
+    default: m.RunCommand(1); break;
+  }
 }
 
 }  // namespace
@@ -120,9 +240,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in(data, size);
   for (int op = 0; in.more() && op < 512; ++op) {
     mi& m = *current;
-    switch (in.u8() % 12) {
+    song.playing = &m;
+    switch (in.u8() % 16) {
       case 0:
-        m.SetTrackCount(1 + in.u8() % 128);
+        m.SetTrackCount(in.u8() & 1 ? 1 + in.u8() % 128 : in.i32());
         break;
       case 1: {
         song.host.timing.samplesPerTick = in.u8() & 1 ? in.i32() : in.u16();
@@ -135,12 +256,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 2:
-        m.OnSamples(nullptr, 1 + in.u16() % 8192, 0);
+        m.OnSamples(nullptr, Block(in), 0);
         break;
-      case 3:
+      case 3: {
         if (in.u8() & 1) m.avals = in.u8() % 17;
-        m.MidiNoteIn(in.u8() % 16, in.u8() % 128, in.u8() % 128);
+        const bool any = in.u8() % 8 == 0;
+        const int32_t channel = any ? in.i32() : in.u8() % 16;
+        const int32_t note = any ? in.i32() : in.u8() % 128;
+        m.MidiNoteIn(channel, note, any ? in.i32() : in.u8() % 128);
         break;
+      }
       case 4: {
         CTargetParam* t = in.u8() & 1 ? m.noteTarget : m.velTarget;
         const std::string& name = song.names[in.u8() % song.names.size()];
@@ -175,10 +300,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Dialog(m, in);
         break;
       case 11:
-        // The calls that follow go to the other machine of this kind.
-        current = current == song.seq ? song.seq2 : song.seq;
+        // The calls that follow go to the next machine of this kind.
+        for (size_t i = 0; i < song.sequencers.size(); ++i)
+          if (song.sequencers[i] == current) {
+            current = song.sequencers[(i + 1) % song.sequencers.size()];
+            break;
+          }
+        break;
+      case 12: {
+        // A target calls back from its tick, attributes or text call (high nibble) into the
+        // machine playing into it; the low nibble picks what it calls.
+        CallBack& cb = song.callbacks[in.u8() % song.callbacks.size()];
+        cb.action = in.u8();
+        cb.a = in.u8() & 1 ? in.u8() : in.i32();
+        cb.b = in.u8();
+        cb.c = in.u8() % 128;
+        for (uint8_t& b : cb.dialog) b = in.u8();
+        cb.fires = 1 + in.u8() % 4;
+        break;
+      }
+      case 13: {
+        // The host replaces a target's description (same layout) and frees the old one.
+        const size_t i = in.u8() % song.targets.size();
+        const fake::TestMachine& t = *song.targets[i];
+        if (std::find(song.refused.begin(), song.refused.end(), &t) != song.refused.end() || i == 5) break;
+        song.host.Replace(song.names[i], Varied(*t.description, in.u8(), t.description->info()->trackMax));
+        break;
+      }
+      case 14:
+        song.host.RemoveAndClean(song.names[in.u8() % song.targets.size()]);
+        break;
+      case 15:
+        // Another machine of this kind, whose CurrentMachine fails; the next calls go to it.
+        if (song.sequencers.size() < 5) {
+          song.host.current = in.u8() & 1 ? fake::Host::Current::kNull : fake::Host::Current::kRecordWithoutPointer;
+          current = &song.host.AddSequencer("SeqF" + std::to_string(song.sequencers.size()));
+          song.host.current = fake::Host::Current::kOwnRecord;
+          song.sequencers.push_back(current);
+        }
         break;
     }
+    song.playing = nullptr;
     song.Check();
   }
   return 0;
