@@ -38,7 +38,9 @@ class CMachineDataOutput {
   ~CMachineDataOutput() = default;
 };
 
-// The host's callbacks. Only the named positions are called; the rest keep their place.
+// The host's callbacks. Only the named positions are called; the rest keep their place. Each named
+// one is tagged with where the machine calls it; the host answers without calling back, except
+// EnumerateMachineNames, which calls the collector it is given.
 class CHostCallbacks {
  public:
   virtual void Op0() = 0;
@@ -57,7 +59,8 @@ class CHostCallbacks {
   virtual void Op13() = 0;
   virtual void Op14() = 0;
   virtual void Op15() = 0;
-  // 16. Kit base, in Initialise: the kit implementation for the calling machine (-1, -1).
+  // 16. Kit base, in Initialise (UI thread): the kit implementation for the calling machine
+  //     (-1, -1).
   virtual CKitImplementation* GetKitImplementation(int32_t a, int32_t b) = 0;
   virtual void Op17() = 0;
   virtual void Op18() = 0;
@@ -71,13 +74,14 @@ class CHostCallbacks {
   virtual void Op26() = 0;
   virtual void Op27() = 0;
   virtual void Op28() = 0;
-  // 29. Kit base, in Initialise.
+  // 29. Kit base, in Initialise (UI thread).
   virtual void RegisterExtension(CMachineInterfaceEx* extension) = 0;
   virtual void Op30() = 0;
   virtual void Op31() = 0;
   virtual void Op32() = 0;
   virtual void Op33() = 0;
-  // 34. OnInitialise: the calling machine's own record.
+  // 34. OnInitialise (UI thread): the calling machine's own record; a bad host gives null or a
+  //     record that does not hold the machine.
   virtual CHostMachine* CurrentMachine() = 0;
   virtual void Op35() = 0;
   virtual void Op36() = 0;
@@ -87,13 +91,16 @@ class CHostCallbacks {
   virtual void Op40() = 0;
   virtual void Op41() = 0;
   virtual void Op42() = 0;
-  // 43. Dialog: WriteBytes once per machine of the song, with its NUL-terminated name as source.
+  // 43. Dialog (UI thread): WriteBytes once per machine of the song, with its NUL-terminated name
+  //     as source.
   virtual int32_t EnumerateMachineNames(CMachineDataOutput* output) = 0;
-  // 44. Tick, work, dialog: the machine of that name, or null.
+  // 44. Tick and dialog: the machine of that name, or null.
   virtual CHostMachine* FindMachine(const char* name) = 0;
-  // 45. Tick, work, dialog, texts: the machine's description.
+  // 45. Tick, work, MIDI, dialog, texts: the machine's description, borrowed for this call only
+  //     (the host may replace or free it afterwards); null for a removed machine.
   virtual const CMachineInfo* QueryMachineInfo(CHostMachine* machine) = 0;
-  // 46. Tick, dialog, saving: the machine's name; a host may answer null for one it does not know.
+  // 46. Tick, dialog, saving: the machine's name, borrowed for this call only; a host may answer
+  //     null for one it does not know.
   virtual const char* QueryMachineName(CHostMachine* machine) = 0;
 
  protected:

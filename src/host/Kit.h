@@ -9,7 +9,9 @@
 
 class CMDKMachineInterface;
 
-// Owned by the host; the kit base releases it through position 0 with 1 (destroy and free).
+// Owned by the host; the kit base releases it through position 0 with 1 (destroy and free). The
+// kit base calls each position on the thread of the host call it passes on (1 to 9), or inside
+// OnInitialise (10); blocking and allocation are the kit's own.
 class CKitImplementation {
  public:
   virtual void Destroy(unsigned flags) = 0;                                    // 0
@@ -111,13 +113,23 @@ class CMDKMachineInterface : public CMachineInterface {
   void StopWave() override {}
   int32_t WavePlayPosition(HostWord) override { return -1; }
 
-  // Kit hooks, positions 19 to 24; called by the kit implementation on the host's threads.
-  virtual CMachineInterfaceEx* GetExtension() = 0;                          // 19
-  virtual void OnMuteChange(HostWord) {}                                     // 20
-  virtual bool OnSamples(float* buffer, int32_t numSamples, int32_t mode) = 0;  // 21
-  virtual bool OnSamplesStereo(HostWord, HostWord, HostWord) { return false; }  // 22
-  virtual void OnInitialise(CMachineDataInput* input) = 0;                   // 23
-  virtual void OnSave(CMachineDataOutput* output) = 0;                       // 24
+  // Kit hooks, positions 19 to 24, called by the kit implementation inside the host call it
+  // serves.
+  // 19. Kit, in Initialise and after (UI thread): the embedded extension. Never blocks or
+  //     allocates.
+  virtual CMachineInterfaceEx* GetExtension() = 0;
+  // 20. Kit, UI thread. Unused.
+  virtual void OnMuteChange(HostWord) {}
+  // 21. Kit, audio thread, in Work: the block's sample count; plays the steps due. Never blocks or
+  //     allocates.
+  virtual bool OnSamples(float* buffer, int32_t numSamples, int32_t mode) = 0;
+  // 22. Kit, audio thread. Unused.
+  virtual bool OnSamplesStereo(HostWord, HostWord, HostWord) { return false; }
+  // 23. Kit, UI thread, in Initialise, before any tick or work. May block ("Incompatible data");
+  //     allocates the target records.
+  virtual void OnInitialise(CMachineDataInput* input) = 0;
+  // 24. Kit, UI thread, in SaveData. Waits at most for a copy of the targets; allocates nothing.
+  virtual void OnSave(CMachineDataOutput* output) = 0;
 
   CKitImplementation* kitImpl = nullptr;
 

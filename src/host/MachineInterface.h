@@ -56,48 +56,58 @@ struct CMachineInfo {
 
 // The host's machine interface. Position order is declaration order; no overloads, and position 0
 // is the host compiler's single deleting destructor, so it is an ordinary operation taking flags.
-// Every operation is called by the host (or by another machine of the song, for ProcessTick,
-// ApplyAttributes and TextForValue) on the host's threads; none may throw.
+// None may throw. Each position is tagged: who calls it, on which thread, whether it may block and
+// whether it may allocate. "Other machines" call this machine as their target, from inside their
+// own tick or work, so ProcessTick, ApplyAttributes and TextForValue may come from inside any call
+// of the machine that is sending.
 class CMachineInterface {
  public:
-  // 0. Host, on removal: bit 0 of flags frees the memory.
+  // 0. Host, UI thread, on removal; bit 0 of flags frees the memory. Frees; never blocks.
   virtual void Destroy(unsigned flags) = 0;
-  // 1. Host, once after host and timing are set; null stream for a new machine.
+  // 1. Host, UI thread, once after host and timing are set; null stream for a new machine. May
+  //    block (the "Incompatible data" box); allocates the target records.
   virtual void Initialise(CMachineDataInput* input) = 0;
-  // 2. Host, once per tick after writing the value blocks; other machines may call it too.
+  // 2. Host, tick thread, once per tick after writing the value blocks; other machines, from their
+  //    sends. May block: the could-not-be-found box of the target check, until the user closes
+  //    it. Allocates nothing.
   virtual void ProcessTick() = 0;
-  // 3. Host, per audio block (the kit turns it into OnSamples).
+  // 3. Host, audio thread, per block (the kit turns it into OnSamples). Never blocks or allocates.
   virtual bool Work(HostWord buffer, HostWord numSamples, HostWord mode) = 0;
-  // 4. Host, per audio block for stereo output.
+  // 4. Host, audio thread, per block of stereo output. Never blocks or allocates.
   virtual bool WorkStereo(HostWord in, HostWord out, HostWord numSamples, HostWord mode) = 0;
-  // 5. Host, when the song stops.
+  // 5. Host, tick or UI thread, when the song stops. Never blocks or allocates.
   virtual void StopPlayback() = 0;
-  // 6. Host, when the song is saved (the kit turns it into OnSave).
+  // 6. Host, UI thread, when the song is saved (the kit turns it into OnSave). Waits at most for
+  //    a copy of the targets; allocates nothing.
   virtual void SaveData(HostWord output) = 0;
-  // 7. Host or another machine, after the attribute block changed.
+  // 7. Host or other machines, any thread, after the attribute block changed. Never blocks or
+  //    allocates.
   virtual void ApplyAttributes() = 0;
-  // 8. Host's UI thread, for an entry of the command menu; may block on a modal window.
+  // 8. Host, UI thread, for an entry of the command menu. Blocks on the modal dialog or box until
+  //    it is closed; the dialog allocates.
   virtual void RunCommand(int32_t index) = 0;
-  // 9. Host, whenever the track count changes.
+  // 9. Host, tick thread, whenever the track count changes. Never blocks or allocates.
   virtual void SetTrackCount(int32_t count) = 0;
-  // 10.
+  // 10. Host, UI thread. Unused.
   virtual void MuteTrack(HostWord track) = 0;
-  // 11.
+  // 11. Host, UI thread. Unused.
   virtual bool IsTrackMuted(HostWord track) = 0;
-  // 12. Host, for each MIDI note on or off (velocity 0).
+  // 12. Host, MIDI or audio thread, for each note on or off (velocity 0). Never blocks or
+  //     allocates.
   virtual void MidiNoteIn(int32_t channel, int32_t note, int32_t velocity) = 0;
-  // 13.
+  // 13. Host. Unused.
   virtual void Event(HostWord data) = 0;
-  // 14. Host or another machine: the text for a value of a parameter, or null; the text stays
-  // valid until the next call.
+  // 14. Host or other machines, any thread: the text for a value of a parameter, or null; the text
+  //     stays valid until the next call. Waits at most for a copy of the targets; allocates
+  //     nothing.
   virtual const char* TextForValue(int32_t param, int32_t value) = 0;
-  // 15.
+  // 15. Host, UI thread. Unused.
   virtual const void* SubMenu() = 0;
-  // 16.
+  // 16. Host. Unused.
   virtual bool PlayWave(HostWord wave, HostWord note, HostWord volume) = 0;
-  // 17.
+  // 17. Host. Unused.
   virtual void StopWave() = 0;
-  // 18.
+  // 18. Host. Unused.
   virtual int32_t WavePlayPosition(HostWord env) = 0;
 
   // The value blocks the host writes before each tick, and what it hands the machine.
@@ -113,6 +123,8 @@ class CMachineInterface {
 };
 
 // The host's extension interface: no fields, 42 positions. Position 0 is not a destructor here.
+// Host, UI or audio thread; the machine answers the unused ones at once, and the kit's pass-ons
+// (3, 4, 5, 6, 8) block or allocate only as the kit implementation does.
 class CMachineInterfaceEx {
  public:
   virtual const void* ExtOp0(HostWord) = 0;

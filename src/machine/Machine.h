@@ -50,7 +50,15 @@ class mi final : public CMDKMachineInterface {
   mi(const mi&) = delete;
   mi& operator=(const mi&) = delete;
 
-  // Machine interface (host calls).
+  // Where each group lives:
+  //   machine/Machine.cpp     creation, destruction, OnInitialise, OnSave, the targets' handover
+  //   machine/TickIntake.cpp  ProcessTick, SetTrackCount, StopPlayback
+  //   machine/StepClock.cpp   OnSamples, PlayDueSteps, PlayStep, ScaleVelocity
+  //   machine/MidiInput.cpp   MidiNoteIn
+  //   ui/Commands.cpp         RunCommand
+  //   ui/ValueText.cpp        TextForValue
+
+  // Machine interface (host calls; positions and threads in host/MachineInterface.h).
   void Destroy(unsigned flags) override;
   void ProcessTick() override;
   void StopPlayback() override;
@@ -59,7 +67,7 @@ class mi final : public CMDKMachineInterface {
   void MidiNoteIn(int32_t channel, int32_t note, int32_t velocity) override;
   const char* TextForValue(int32_t param, int32_t value) override;
 
-  // Kit hooks (kit implementation calls).
+  // Kit hooks (kit implementation calls; host/Kit.h).
   CMachineInterfaceEx* GetExtension() override { return &ex; }
   bool OnSamples(float* buffer, int32_t numSamples, int32_t mode) override;
   void OnInitialise(CMachineDataInput* input) override;

@@ -165,4 +165,38 @@ TEST_F(MidiInput, KeysWithSkipPlayInTurn) {
   EXPECT_EQ(PlayedNotes(), (Steps{81, 85, 81, 85}));
 }
 
+// A key on a machine that has had no tick: nothing has set the step's length, so the steps after
+// the key's own last one tick each at the host's tempo of that moment (the defaults Step Length 1,
+// Step Len Div 1), not one sample each.
+TEST(MidiBeforeTheFirstTick, StepsLastOneTick) {
+  struct Case {
+    int32_t samplesPerTick, block, blocks;
+    Steps played;  // the key's own step (81) at once, then the steps that fall due
+  };
+  const Case cases[] = {
+      {10, 11, 3, {81, 85, 81, 85}},
+      {10, 5, 4, {81, 85}},
+      {10, 10, 1, {81}},
+      {1000, 999, 2, {81, 85}},
+      {1000, 1001, 1, {81, 85}},
+  };
+  for (const Case& c : cases) {
+    fake::Host host;
+    fake::TestMachine& synth = host.Add("Synth", fake::SynthDescription());
+    mi& m = host.AddSequencer("Seq");
+    m.SetTrackCount(2);
+    m.avals = 1;
+    m.noteTarget->Assign("Synth", tkTrack, 0);
+    m.OnSamples(nullptr, 1, 0);  // the first work call
+    host.timing.samplesPerTick = c.samplesPerTick;
+    m.MidiNoteIn(0, 60, 100);
+    m.MidiNoteIn(0, 64, 100);
+    for (int32_t i = 0; i < c.blocks; ++i) m.OnSamples(nullptr, c.block, 0);
+    Steps played;
+    for (const fake::Call& call : synth.calls) played.push_back(call.tracks[0]);
+    EXPECT_EQ(played, c.played)
+        << c.samplesPerTick << " a tick, " << c.blocks << " blocks of " << c.block;
+  }
+}
+
 }  // namespace

@@ -61,8 +61,12 @@ std::vector<CallBack> CallBacks() {
        }},
       {"Note text", [](mi& m) { m.TextForValue(9, 60); }},
       {"Velocity text", [](mi& m) { m.TextForValue(10, 60); }},
+#ifndef _WIN32
+      // Natively the stand-in's box and dialog. Real windows opened from inside a send are the
+      // validator's, under Wine, which works them from another thread.
       {"About", [](mi& m) { m.RunCommand(1); }},
       {"Assign", [](mi& m) { m.RunCommand(0); }},
+#endif
   };
 }
 

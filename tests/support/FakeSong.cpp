@@ -284,6 +284,13 @@ std::shared_ptr<Description> SynthDescription(int32_t trackMax) {
       std::vector<Attr>{}, trackMax);
 }
 
+std::shared_ptr<Description> Changed(const Description& from, const Change& change) {
+  Lists lists{from.globals, from.tracks, from.attrs};
+  change(lists);
+  return std::make_shared<Description>(std::move(lists.globals), std::move(lists.tracks),
+                                       std::move(lists.attrs), from.info()->trackMax);
+}
+
 const CParameterInfo* DescriptorNow(const CTargetParam& target, CParameterInfo& attribute) {
   const CMachineInfo* info = target.host->QueryMachineInfo(target.machine);
   return info != nullptr ? target.Descriptor(*info, attribute) : nullptr;

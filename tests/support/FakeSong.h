@@ -282,6 +282,15 @@ class Host final : public CHostCallbacks {
 // The "Synth" of the examples: a global note, track note and velocity.
 std::shared_ptr<Description> SynthDescription(int32_t trackMax = 16);
 
+// A description's lists, to build the one a host replaces it with.
+struct Lists {
+  std::vector<Param> globals, tracks;
+  std::vector<Attr> attrs;
+};
+using Change = std::function<void(Lists&)>;
+// Another description: the lists of `from` with `change` applied, for as many rows.
+std::shared_ptr<Description> Changed(const Description& from, const Change& change);
+
 // The descriptor a record stands for in its machine's description as the host gives it now (the
 // attribute stand-in built in `attribute`), or null; pending records included.
 const CParameterInfo* DescriptorNow(const CTargetParam& target, CParameterInfo& attribute);

@@ -3,6 +3,7 @@
 // refused without a read outside the description or a write outside the value blocks.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,18 @@ using scene::StateOf;
 
 constexpr uint8_t kPattern = 0x77;
 
-enum class Damage { kNone, kNoParamList, kNoAttrList, kCountsBeyondList, kNullEntry, kNegativeCount };
+enum class Damage {
+  kNone,
+  kNoParamList,
+  kNoAttrList,
+  kCountsBeyondList,
+  kNullEntry,
+  kNegativeCount,
+  // Rows the blocks do not have (they were made for 8): a reset walks trackMax rows.
+  kRows257,
+  kRowsInt32Max,
+  kNegativeRows,
+};
 
 // Where an entry past the list's end points: any read through it faults.
 const CParameterInfo* const kPoison = reinterpret_cast<const CParameterInfo*>(std::uintptr_t{8});
@@ -43,6 +55,9 @@ struct DamagedList {
         break;
       case Damage::kNullEntry: entries[1] = nullptr; break;
       case Damage::kNegativeCount: info.trackParamCount = -1; return;
+      case Damage::kRows257: info.trackMax = 257; return;
+      case Damage::kRowsInt32Max: info.trackMax = INT32_MAX; return;
+      case Damage::kNegativeRows: info.trackMax = -1; return;
     }
     info.paramList = entries.data();
   }
@@ -72,6 +87,13 @@ const Case kCases[] = {
     {"counts beyond the list's end", Damage::kCountsBeyondList, tkTrack, 0},
     {"a null entry beside the target", Damage::kNullEntry, tkGlobal, 0},
     {"a negative count", Damage::kNegativeCount, tkGlobal, 0},
+    // The parameters are there; the row count is not one a reset may walk.
+    {"trackMax 257, a track parameter", Damage::kRows257, tkTrack, 1},
+    {"trackMax 257, a global", Damage::kRows257, tkGlobal, 0},
+    {"trackMax INT32_MAX, a track parameter", Damage::kRowsInt32Max, tkTrack, 0},
+    {"trackMax INT32_MAX, an attribute", Damage::kRowsInt32Max, tkAttribute, 0},
+    {"trackMax -1, a track parameter", Damage::kNegativeRows, tkTrack, 0},
+    {"trackMax -1, a global", Damage::kNegativeRows, tkGlobal, 1},
 };
 
 // The machine of that name with the description damaged, every block filled with a pattern.
@@ -159,6 +181,31 @@ TEST(RefusedTarget, WholeDescriptionMustHoldWhatItsCountsPromise) {
   SendValue(*seq.noteTarget, 0, 100, true, false);
   EXPECT_EQ(song.four.tracks.data()[1], 100);
   EXPECT_EQ(song.four.calls.size(), 1u);
+}
+
+// Up to 256 rows a machine is taken and a send resets every row of it; a machine of more rows is
+// refused whole, though its blocks have them all.
+TEST(RefusedTarget, MoreThan256Rows) {
+  for (const int32_t rows : {1, 128, 256, 257, 1000}) {
+    const bool taken = rows <= 256;
+    Song song;
+    fake::TestMachine& four = song.host.Add("Four", scene::FourDescription(rows));
+    four.Fill(kPattern);
+    mi& seq = song.New();
+    seq.velTarget->Assign("Four", tkTrack, 1);
+    EXPECT_EQ(seq.velTarget->Usable(), taken) << rows << " rows";
+    SendValue(*seq.velTarget, rows - 1, 100, true, true);
+    scene::Bytes expected(four.tracks.size(), kPattern);
+    if (taken) {
+      for (int32_t r = 0; r < rows; ++r) {
+        expected[2 * r] = 0;  // Note's no-value code
+        expected[2 * r + 1] = r == rows - 1 ? 100 : 255;
+      }
+    }
+    EXPECT_EQ(four.tracks.Snapshot(), expected) << rows << " rows";
+    EXPECT_EQ(four.calls.size(), taken ? 1u : 0u) << rows << " rows";
+    EXPECT_TRUE(four.GuardsIntact()) << rows << " rows";
+  }
 }
 
 }  // namespace

@@ -153,7 +153,10 @@ TEST(SavedState, NamelessMachineIsSavedWithAnEmptyName) {
 }
 
 TEST(SavedState, OverlongNamesAreCutButReadToTheirEnd) {
-  for (size_t length : {size_t{0}, size_t{1}, size_t{126}, size_t{127}, size_t{128}, size_t{200}, size_t{5000}}) {
+  // Names past 65,536 bytes too: a bound on the bytes read stopped there and took index and kind
+  // from the name's own bytes.
+  for (size_t length : {size_t{0}, size_t{1}, size_t{126}, size_t{127}, size_t{128}, size_t{200}, size_t{5000},
+                        size_t{65535}, size_t{65536}, size_t{65537}, size_t{100000}}) {
     Song song;
     mi& seq = song.New();
     std::string name(length, 'x');

@@ -19,6 +19,7 @@ using scene::RecordState;
 using scene::Song;
 using scene::StateOf;
 using support::ShownMessage;
+using Current = fake::Host::Current;
 
 // The slot is module-wide; every test leaves it as it found it.
 class InterfaceSlot : public ::testing::Test {
@@ -95,6 +96,54 @@ TEST_F(InterfaceSlot, WithoutItNothingIsWrittenIntoOtherMachines) {
   EXPECT_EQ(synth.globals.Snapshot(), std::vector<uint8_t>(1, 0x77));
   EXPECT_EQ(synth.tracks.Snapshot(), std::vector<uint8_t>(synth.tracks.size(), 0x77));
   EXPECT_TRUE(synth.calls.empty());
+}
+
+// The same in a song: a host whose CurrentMachine gives a later sequencer no record, or one that
+// does not hold its pointer, leaves the sequencers that found the word playing. The word is the
+// host's, the same for every machine, so the one given a bad record reaches its target through it
+// too; with no word found at all, no sequencer reaches anything.
+TEST_F(InterfaceSlot, ASequencerGivenABadRecordLeavesTheOthersPlaying) {
+  struct Case {
+    const char* what;
+    int slot;                         // where this host keeps the pointer
+    std::vector<Current> sequencers;  // what CurrentMachine gives as each starts, in order
+    std::vector<int32_t> reached;     // what Synth gets as each plays its note, 10 + its place
+  };
+  const Case cases[] = {
+      {"own record, then none", 5, {Current::kOwnRecord, Current::kNull}, {10, 11}},
+      {"own record, then one without the pointer", 0,
+       {Current::kOwnRecord, Current::kRecordWithoutPointer}, {10, 11}},
+      {"own record, then both kinds of failure", 63,
+       {Current::kOwnRecord, Current::kNull, Current::kRecordWithoutPointer}, {10, 11, 12}},
+      {"a failure, then an own record", 7, {Current::kNull, Current::kOwnRecord}, {10, 11}},
+      {"no record only", 5, {Current::kNull}, {}},
+      {"a record without the pointer only", 5, {Current::kRecordWithoutPointer}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    interfaceSlotFound = false;  // as a library just loaded
+    support::MessageWatcher messages;
+    fake::Host host(c.slot);
+    fake::TestMachine& synth = host.Add("Synth", fake::SynthDescription());
+    std::vector<mi*> sequencers;
+    for (size_t i = 0; i < c.sequencers.size(); ++i) {
+      host.current = c.sequencers[i];
+      mi& seq = host.AddSequencer("Seq" + std::to_string(i));
+      seq.SetTrackCount(1);
+      seq.stepNote[0] = 10 + static_cast<int32_t>(i);
+      seq.noteTarget->Assign("Synth", tkTrack, 0);
+      sequencers.push_back(&seq);
+    }
+    for (mi* seq : sequencers) seq->PlayStep(0);
+    std::vector<int32_t> reached;
+    for (const fake::Call& call : synth.calls) reached.push_back(call.tracks[0]);
+    EXPECT_EQ(reached, c.reached);
+    EXPECT_TRUE(synth.GuardsIntact());
+    if (!c.reached.empty()) {
+      EXPECT_EQ(interfaceSlot, c.slot);
+    }
+    EXPECT_TRUE(messages.Shown().empty());
+  }
 }
 
 TEST(Bind, TakesTheDescriptorOfTheKindAndBuildsOneForAnAttribute) {

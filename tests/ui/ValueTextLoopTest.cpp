@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "support/FakeSong.h"
@@ -24,6 +25,8 @@ struct Loop {
   int32_t position;
   const char* text;  // null: none
 };
+
+void PrintTo(const Loop& c, std::ostream* os) { *os << c.what; }
 
 class ValueTextLoop : public ::testing::TestWithParam<Loop> {};
 
@@ -45,8 +48,13 @@ TEST_P(ValueTextLoop, EndsWithoutAText) {
     EXPECT_EQ(text, nullptr);
   else
     EXPECT_STREQ(text, c.text);
-  // And nothing is left half-done: the texts of A itself still come.
+  // And nothing is left half-done: the texts of A itself still come, and the same text again.
   EXPECT_STREQ(a.TextForValue(0, 3), "3 divs");
+  const char* again = a.TextForValue(c.position, 60);
+  if (c.text == nullptr)
+    EXPECT_EQ(again, nullptr);
+  else
+    EXPECT_STREQ(again, c.text);
 }
 
 constexpr Loop::Target kNone{nullptr, 0, 0};
@@ -55,6 +63,7 @@ constexpr Loop::Target kBNote{"B", tkTrack, 0};
 constexpr Loop::Target kBVelocity{"B", tkTrack, 1};
 constexpr Loop::Target kAVelocity{"A", tkTrack, 1};
 constexpr Loop::Target kSynthNote{"Synth", tkTrack, 0};
+constexpr Loop::Target kSynthVelocity{"Synth", tkTrack, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValueTextLoop,
@@ -63,7 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Loop{"each other's note", kBNote, kNone, kANote, kNone, 9, nullptr},
                       Loop{"each other's velocity", kNone, kBVelocity, kNone, kAVelocity, 10, nullptr},
                       // No loop: B's note text is Synth's own.
-                      Loop{"a chain that ends in Synth", kBNote, kNone, kSynthNote, kNone, 9, "p1=60"}),
+                      Loop{"a chain that ends in Synth", kBNote, kNone, kSynthNote, kNone, 9, "p1=60"},
+                      // A chain that passes A again for its other text is no loop. 60 scaled onto
+                      // A's or B's Note (1 to 156) is 37; onto Synth's Velocity (0 to 254), 60.
+                      Loop{"its velocity on its own note", kSynthNote, kANote, kNone, kNone, 10, "p1=37"},
+                      Loop{"its note on its own velocity", kAVelocity, kSynthVelocity, kNone, kNone, 9,
+                           "p2=60"},
+                      Loop{"its velocity on B's note, and B's on its note", kSynthNote, kBNote, kANote, kNone,
+                           10, "p1=37"},
+                      Loop{"its note on its velocity, its velocity on its note", kAVelocity, kANote, kNone,
+                           kNone, 9, nullptr}),
     [](const auto& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p)
