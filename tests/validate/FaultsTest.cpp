@@ -108,14 +108,14 @@ const FaultCase kCases[] = {
     {"NoFaultHostile", Fault::kNone, Hostile, {}},
     {"NoFaultDialogs", Fault::kNone, Dialogs, {}},
     // One fault for each kind of hostile song, caught by its scripted check.
-    {"KeepsDescription", Fault::kKeepsDescription, Hostile, {"targets: a description replaced and freed"}},
-    {"ResetsClaimedRows", Fault::kResetsClaimedRows, Hostile, {"targets: descriptions with trackMax beyond 256"}},
     {"StopsAfterFailure", Fault::kStopsAfterFailure, Hostile, {"instances: a machine whose CurrentMachine fails"}},
     {"FirstDialogOnly", Fault::kFirstDialogOnly, Dialogs, {"dialog: with one machine's dialog open"}},
     {"StopsAfterFailureSequences", Fault::kStopsAfterFailure, khost::validate::CheckSequences,
      {"sequences: after each sequence a fresh assignment still plays"}, 3, 2000},
 #ifndef _WIN32
     // Natively only: the allocation counter and the child processes that outlive a crash or a hang.
+    {"KeepsDescription", Fault::kKeepsDescription, Hostile, {"targets: a description replaced and freed"}},
+    {"ResetsClaimedRows", Fault::kResetsClaimedRows, Hostile, {"targets: descriptions with trackMax beyond 256"}},
     {"SpinningOk", Fault::kSpinningOk, Dialogs,
      {"dialog: OK pressed inside a tick or work", "dialog: OK on one thread while another ticks"}},
     {"RecursiveWork", Fault::kRecursiveWork, Hostile, {"reentry: "}},

@@ -169,6 +169,12 @@ void KH_THISCALL RunCommand(void* self, int index) {
   Original<void(KH_THISCALL*)(void*, int)>(khost::mi::kRunCommand)(self, index);
 }
 
+// The fault keeps the first machine only while it lives: a fault of the dialog, not a crash.
+void KH_THISCALL Destroy(void* self, unsigned flags) {
+  if (self == gFirstDialog) gFirstDialog = nullptr;
+  Original<void(KH_THISCALL*)(void*, unsigned)>(khost::mi::kDestroy)(self, flags);
+}
+
 void KH_THISCALL OnInitialise(void* self, khost::CMachineDataInput* in) {
   auto* record = CallPosition<khost::CHostMachine*>(HostOf(self), khost::host::kCurrentMachine);
   if (record == nullptr || InterfaceOf(record) != self) gCurrentFailed = true;
@@ -207,6 +213,7 @@ void* CreateMachine() {
   gTable[khost::mi::kProcessTick] = reinterpret_cast<void*>(&ProcessTick);
   gTable[khost::mi::kMidiNoteIn] = reinterpret_cast<void*>(&MidiNoteIn);
   gTable[khost::mi::kRunCommand] = reinterpret_cast<void*>(&RunCommand);
+  gTable[khost::mi::kDestroy] = reinterpret_cast<void*>(&Destroy);
   gTable[khost::mi::kOnInitialise] = reinterpret_cast<void*>(&OnInitialise);
   if (gFault == Fault::kSavesExtra) gTable[khost::mi::kOnSave] = reinterpret_cast<void*>(&OnSave);
   *static_cast<void* const**>(m) = gTable.data();

@@ -41,7 +41,9 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* e) {
   std::fprintf(stderr, "khost validate: crashed (exception 0x%08lX) in step %d (%s)\n",
                static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode), gStep, RunContext());
   std::fflush(stderr);
-  return EXCEPTION_CONTINUE_SEARCH;
+  // The process ends here with the exception's code: a debugger started for it (Wine starts one)
+  // would wait for a user who never comes.
+  return EXCEPTION_EXECUTE_HANDLER;
 }
 
 class InProcess : public Collected {
