@@ -49,9 +49,13 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL release)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # CPack's archives take every file's times from SOURCE_DATE_EPOCH when it is set: the commit's
-# time, as the DLL's, unless the caller gives one.
+# time, as the DLL's, unless the caller gives one. A ZIP entry's time is also written as a local
+# date and time, so the time zone is fixed as well.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSourceDate.cmake)
-file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT
-  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} @KT_SOURCE_DATE_EPOCH@)\nendif()\n"
-  @ONLY)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} @KT_SOURCE_DATE_EPOCH@)
+endif()
+set(ENV{TZ} UTC)
+]] @ONLY)
 include(CPack)

@@ -31,11 +31,10 @@ build() {
   # A clean environment: nothing of the caller's (SOURCE_DATE_EPOCH above all) reaches the build.
   env -i PATH="$PATH" HOME="$home" USER="$user" LOGNAME="$user" TZ="$zone" LC_ALL="$locale" \
     KT_CMAKE_OPTIONS=-DKT_BUILD_TESTS=OFF "${as[@]}" bash -c '
-      umask "$1" && cd "$2" &&
-      scripts/build.sh win32 >build/log 2>&1 ||
-      { cat build/log >&2; exit 1; }
-      cpack --config build/win32/CPackConfig.cmake -G ZIP -B build/release >>build/log 2>&1 ||
-      { cat build/log >&2; exit 1; }' _ "$mask" "$folder"
+      umask "$1" && cd "$2" && {
+        scripts/build.sh win32 &&
+        cpack --config build/win32/CPackConfig.cmake -G ZIP -B build/release
+      } >"$HOME/build.log" 2>&1 || { cat "$HOME/build.log" >&2; exit 1; }' _ "$mask" "$folder"
 }
 
 # The PE header's time stamp: the 32-bit word 8 bytes into the header that offset 0x3C names.
