@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Two builds of the release from clean clones of HEAD must give the same bytes. They run one after
+# Two builds of the release from clean clones of HEAD must give the same DLL. They run one after
 # the other, in folders of different names and depths, with different umask, time zone, locale
 # and home, and (when run as root) as different users; each builds the DLL and the archive as
-# scripts/release.sh does, without the tests. Fails on any difference between the two DLLs or
-# the two archives, and unless the DLL's PE time stamp is the commit's time. When the work tree
-# has no changes of its own, the DLL and the archive that scripts/release.sh made in it (the DLL
-# the Windows tests ran against) must be the same bytes as well.
+# scripts/release.sh does, without the tests. Fails unless both DLLs are the same bytes, with the
+# commit's time as their PE time stamp, and both archives hold the same files in the same order
+# (their SHA256SUMS agree); archives packed by one user must be the same bytes (a ZIP entry
+# records its owner's user id, which CPack cannot set). When the work tree has no changes of its
+# own, the DLL and the archive that scripts/release.sh made in it, the DLL the Windows tests ran
+# against, must be the same bytes as the first clone's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -52,14 +54,14 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   other=nobody
   chmod 755 "$(dirname "$second")" "$work/somewhere" "$work/somewhere/much"
 fi
-build "$first" "$(id -un)" 0022 UTC C
+build "$first" "$(id -un)" 0002 ABC+11 C
 build "$second" "$other" 0077 XYZ-14 C.UTF-8
 [ "$other" != "$(id -un)" ] || echo "(not root: both builds by $other)"
 
 status=0
 compare() {  # WHAT FILE-A FILE-B
   if cmp -s "$2" "$3"; then
-    echo "same bytes: $1 ($(sha256sum "$2" | cut -c1-16)...)"
+    echo "same bytes: $1"
   else
     echo "reproducible: $1 differs: $2 and $3" >&2
     cmp "$2" "$3" | head -n 1 >&2 || true
@@ -68,8 +70,15 @@ compare() {  # WHAT FILE-A FILE-B
 }
 archive="$(cd "$first/build/release" && ls ./*.zip)"
 compare "the DLL of both clones" "$first/$dll" "$second/$dll"
-compare "the archive of both clones" "$first/build/release/$archive" "$second/build/release/$archive"
+compare "the SHA256SUMS of both clones" "$first/build/win32/release-files/SHA256SUMS" \
+  "$second/build/win32/release-files/SHA256SUMS"
+compare "the list of both clones' archives" <(cmake -E tar tf "$first/build/release/$archive") \
+  <(cmake -E tar tf "$second/build/release/$archive")
+if [ "$other" = "$(id -un)" ]; then
+  compare "the archive of both clones" "$first/build/release/$archive" "$second/build/release/$archive"
+fi
 
+echo "the DLL's SHA-256: $(sha256sum "$first/$dll" | cut -d' ' -f1)"
 stamp="$(pe_time_stamp "$first/$dll")"
 if [ "$stamp" = "$epoch" ]; then
   echo "PE time stamp $stamp: the commit's time"
