@@ -89,8 +89,8 @@ fi
 
 if [ -n "$(git -C "$root" status --porcelain)" ]; then
   echo "(the work tree has changes of its own: its release is not compared with the clones')"
-elif [ ! -e "$root/build/release/$archive" ]; then
-  echo "(no release in this work tree to compare with the clones': scripts/release.sh makes it)"
+elif [ ! -e "$root/build/release/$archive" ] || [ "$(pe_time_stamp "$root/$dll")" != "$epoch" ]; then
+  echo "(no release of this commit in the work tree to compare with: scripts/release.sh makes it)"
 else
   compare "this work tree's tested DLL" "$first/$dll" "$root/$dll"
   compare "this work tree's archive" "$first/build/release/$archive" "$root/build/release/$archive"
