@@ -2,7 +2,7 @@
 # Two builds of the release from clean clones of HEAD must give the same DLL. They run one after
 # the other, in folders of different names and depths, with different umask, time zone, locale
 # and home, and (when run as root) as different users; each builds the DLL and the archive as
-# scripts/release.sh does, without the tests. Fails unless both DLLs are the same bytes, with the
+# scripts/release.sh does, without the tests and our host. Fails unless both DLLs are the same bytes, with the
 # commit's time as their PE time stamp, and both archives hold the same files in the same order
 # (their SHA256SUMS agree); archives packed by one user must be the same bytes (a ZIP entry
 # records its owner's user id, which CPack cannot set). When the work tree has no changes of its
@@ -32,7 +32,7 @@ build() {
   echo "== $folder: by $user, umask $mask, TZ $zone, $locale, at $(date -u +%T)"
   # A clean environment: nothing of the caller's (SOURCE_DATE_EPOCH above all) reaches the build.
   env -i PATH="$PATH" HOME="$home" USER="$user" LOGNAME="$user" TZ="$zone" LC_ALL="$locale" \
-    KT_CMAKE_OPTIONS=-DKT_BUILD_TESTS=OFF "${as[@]}" bash -c '
+    KT_CMAKE_OPTIONS=-DKT_BUILD_TESTS=OFF KT_BUILD_TARGETS=kt_release_files "${as[@]}" bash -c '
       umask "$1" && cd "$2" && {
         scripts/build.sh win32 &&
         cpack --config build/win32/CPackConfig.cmake -G ZIP -B build/release
