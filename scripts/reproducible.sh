@@ -2,12 +2,12 @@
 # Two builds of the release from clean clones of HEAD must give the same DLL. They run one after
 # the other, in folders of different names and depths, with different umask, time zone, locale
 # and home, and (when run as root) as different users; each builds the DLL and the archive as
-# scripts/release.sh does, without the tests and our host. Fails unless both DLLs are the same bytes, with the
-# commit's time as their PE time stamp, and both archives hold the same files in the same order
-# (their SHA256SUMS agree); archives packed by one user must be the same bytes (a ZIP entry
-# records its owner's user id, which CPack cannot set). When the work tree has no changes of its
-# own, the DLL and the archive that scripts/release.sh made in it, the DLL the Windows tests ran
-# against, must be the same bytes as the first clone's.
+# scripts/release.sh does, without the tests and our host. Fails unless both DLLs are the same
+# bytes, with the commit's time as their PE time stamp, and both archives hold the same files in
+# the same order (their SHA256SUMS agree); archives packed by one user must be the same bytes (a
+# ZIP entry records its owner's user id, which CPack cannot set). When the work tree has no
+# changes of its own, the DLL and the archive that scripts/release.sh made in it, the DLL the
+# Windows tests ran against, must be the same bytes as the first clone's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
