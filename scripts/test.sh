@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every test: the native build's, then the Windows build's under Wine.
+# Every test: the native build's, then the Windows build's under Wine, the release archive made
+# from it, and two more builds of the release from clean clones, which must give the same bytes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh"
@@ -30,13 +31,11 @@ done
 echo "== fuzzing, ${KT_FUZZ_SECONDS:-60}s a target"
 "$root/scripts/fuzz.sh" "${KT_FUZZ_SECONDS:-60}"
 
-echo "== Windows tests under Wine"
-# shellcheck source=display.sh
-. "$root/scripts/display.sh"
-export KT_WINEPREFIX="$root/build/wineprefix"
-# The first start of a prefix sets it up; do it once before the tests run side by side.
-"$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir "$root/build/win32" --output-on-failure -j "$jobs"
+# The Windows tests under Wine, then the release archive of the DLL they ran against, checked.
+"$root/scripts/release.sh"
 
 echo "== the assignment dialog as Windows shows it (build artifact)"
 "$root/scripts/dialog-screenshot.sh" "$root/build/win32" "$root/build/artifacts/assign-dialog.png"
+
+echo "== the release again, from two clean clones of HEAD: the same bytes"
+"$root/scripts/reproducible.sh"

@@ -2,11 +2,13 @@
 // thread that delivers the command, and it returns once the dialog or the box has been closed.
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
+#include "machine/Version.h"
 #include "platform/Platform.h"
 #include "ui/Commands.h"
 
+// The version as the project defines it, major and minor: the DLL's version resource says the same.
 const char* const kAboutText =
-    "Korvex Tessary v0.0\n"
+    "Korvex Tessary " KT_VERSION_SHORT "\n"
     "Step sequencer for Buzz\n"
     "by Orvander (Korvex)";
 

@@ -14,17 +14,22 @@ struct Opened {
 const Opened& Open() {
   static const Opened opened = [] {
     Opened o;
-    const char* given = std::getenv("KT_MACHINE_LIBRARY");
-    const std::string path =
-        given ? given
-              : khost::BesideExecutable(std::string("Korvex Tessary") + khost::LibrarySuffix());
-    o.library = khost::Library::Open(path, o.error);
+    o.library = khost::Library::Open(MachineLibraryPath(), o.error);
     return o;
   }();
   return opened;
 }
 
 }  // namespace
+
+const std::string& MachineLibraryPath() {
+  static const std::string path = [] {
+    const char* given = std::getenv("KT_MACHINE_LIBRARY");
+    return given ? std::string(given)
+                 : khost::BesideExecutable(std::string("Korvex Tessary") + khost::LibrarySuffix());
+  }();
+  return path;
+}
 
 std::shared_ptr<khost::Library> MachineLibrary() { return Open().library; }
 const std::string& MachineLibraryError() { return Open().error; }

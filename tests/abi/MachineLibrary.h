@@ -11,6 +11,9 @@
 
 namespace abitest {
 
+// The file the library is loaded from.
+const std::string& MachineLibraryPath();
+
 // Opened once for the whole program; null (with the reason) when it cannot be.
 std::shared_ptr<khost::Library> MachineLibrary();
 const std::string& MachineLibraryError();

@@ -1,0 +1,61 @@
+# The release archive of the Windows build, what a musician downloads: the DLL, the user guide as
+# HTML (with the dialog's picture inside) and as plain text, the picture itself, and SHA256SUMS of
+# those four. scripts/release.sh packs it with `cpack -G ZIP`.
+find_program(KT_PANDOC pandoc REQUIRED)
+
+set(KT_RELEASE_FILES ${CMAKE_BINARY_DIR}/release-files)
+set(KT_GUIDE ${PROJECT_SOURCE_DIR}/docs/user-guide.md)
+set(KT_GUIDE_HTML "${KT_RELEASE_FILES}/Korvex Tessary.html")
+set(KT_GUIDE_TEXT "${KT_RELEASE_FILES}/Korvex Tessary.txt")
+set(KT_DIALOG_PICTURE ${PROJECT_SOURCE_DIR}/docs/assign-dialog.png)
+set(KT_SUMS ${KT_RELEASE_FILES}/SHA256SUMS)
+# The guide names the version through its title only, so that it is written nowhere but here.
+# Quotes stay as typed (no "smart" ones): they are part of the parameters' names.
+set(KT_PANDOC_ARGS -f markdown-smart --standalone --resource-path=${PROJECT_SOURCE_DIR}/docs
+  -M "title=Korvex Tessary ${PROJECT_VERSION} user guide" -M lang=en-GB)
+
+add_custom_command(OUTPUT ${KT_GUIDE_HTML}
+  COMMAND ${KT_PANDOC} ${KT_PANDOC_ARGS} --self-contained -o ${KT_GUIDE_HTML} ${KT_GUIDE}
+  DEPENDS ${KT_GUIDE} ${KT_DIALOG_PICTURE}
+  COMMENT "User guide (HTML)" VERBATIM)
+# Windows line ends: the plain copy is read in Notepad beside the DLL.
+add_custom_command(OUTPUT ${KT_GUIDE_TEXT}
+  COMMAND ${KT_PANDOC} ${KT_PANDOC_ARGS} -t plain --columns=76 --eol=crlf
+    --lua-filter=${PROJECT_SOURCE_DIR}/docs/plain-text.lua -o ${KT_GUIDE_TEXT} ${KT_GUIDE}
+  DEPENDS ${KT_GUIDE} ${PROJECT_SOURCE_DIR}/docs/plain-text.lua
+  COMMENT "User guide (plain text)" VERBATIM)
+add_custom_command(OUTPUT ${KT_SUMS}
+  COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/Sha256Sums.cmake ${KT_SUMS}
+    $<TARGET_FILE:kt_machine> ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE}
+  DEPENDS kt_machine ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE}
+    ${PROJECT_SOURCE_DIR}/cmake/Sha256Sums.cmake
+  COMMENT "SHA256SUMS of the release files" VERBATIM)
+add_custom_target(kt_release_files ALL DEPENDS ${KT_SUMS})
+
+# Installed as files: the DLL alone, without its import library.
+install(PROGRAMS $<TARGET_FILE:kt_machine> DESTINATION . COMPONENT release)
+install(FILES ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE} ${KT_SUMS}
+  DESTINATION . COMPONENT release)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME "Korvex-Tessary")
+set(CPACK_PACKAGE_VENDOR "Korvex")
+set(CPACK_PACKAGE_FILE_NAME "Korvex-Tessary-${PROJECT_VERSION}-win32")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+# One component packed in one archive: CPack then takes the files from the install manifest,
+# sorted by name, rather than in the order the staging folder happens to list them.
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL release)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# CPack's archives take every file's times from SOURCE_DATE_EPOCH when it is set: the commit's
+# time, as the DLL's, unless the caller gives one. A ZIP entry's time is also written as a local
+# date and time, so the time zone is fixed as well.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSourceDate.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} @KT_SOURCE_DATE_EPOCH@)
+endif()
+set(ENV{TZ} UTC)
+]] @ONLY)
+include(CPack)
