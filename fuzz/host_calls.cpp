@@ -21,7 +21,7 @@
 #include "target/TargetParam.h"
 #include "ui/AssignDialog.h"
 #include "ui/DialogIds.h"
-#include "ui/MemoryDialog.h"
+#include "platform/standin/MemoryDialog.h"
 
 namespace {
 

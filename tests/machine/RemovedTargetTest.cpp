@@ -11,7 +11,7 @@
 #include "machine/PlaybackSong.h"
 #include "support/MessageWatcher.h"
 #include "ui/AssignDialog.h"
-#include "ui/MemoryDialog.h"
+#include "platform/standin/MemoryDialog.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "support/FakeSong.h"
 #include "target/TargetParam.h"
 #include "ui/AssignDialog.h"
-#include "ui/MemoryDialog.h"
+#include "platform/standin/MemoryDialog.h"
 
 namespace dialogtest {
 

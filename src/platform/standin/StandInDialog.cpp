@@ -6,7 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/standin/DialogDriver.h"
 #include "ui/AssignDialog.h"
-#include "ui/MemoryDialog.h"
+#include "platform/standin/MemoryDialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/MemoryDialog.h"
+#include "platform/standin/MemoryDialog.h"
 
 #include <cstdio>
 
