@@ -1,23 +1,22 @@
-#include "khost/Cli.h"
+#include "cli/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 #include "PlayCommands.h"
+#include "host/Hex.h"
 #include "khost/Library.h"
 #include "khost/Validate.h"
-#include "khost/ValueTexts.h"
+#include "play/ValueTexts.h"
 
 namespace khost {
 namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::string Hex(std::int32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(v));
-  return buf;
-}
+std::string Hex(std::int32_t v) { return HexNumber(static_cast<std::uint32_t>(v)); }
 
 void PrintParams(const char* heading, const std::vector<ParamDesc>& params, int first,
                  std::ostream& out) {
@@ -43,15 +42,24 @@ int Describe(const std::string& path, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Validate(const std::string& path, const ValidateOptions& options, std::ostream& out,
-             std::ostream& err) {
+// With `sequence`, the one sequence of host calls that file's bytes give (a fuzzer's input).
+int Validate(const std::string& path, const ValidateOptions& options, const std::string& sequence,
+             std::ostream& out, std::ostream& err) {
   std::string error;
   std::shared_ptr<Library> lib = Library::Open(path, error);
   if (!lib) {
     err << "khost: " << error << "\n";
     return 1;
   }
-  return RunValidate({lib, path}, options, out);
+  if (sequence.empty()) return RunValidate({lib, path}, options, out);
+  std::ifstream in(sequence, std::ios::binary);
+  if (!in) {
+    err << "khost: " << sequence << ": cannot be read\n";
+    return 1;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  return RunValidateSequence({lib, path}, bytes, sequence, out);
 }
 
 }  // namespace
@@ -95,6 +103,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   validate->add_option("LIBRARY", validateLibrary, "path of the machine library")->required();
   validate->add_option("--seed", validateOptions.seed, "seed of every random choice");
   validate->add_option("--ticks", validateOptions.ticks, "random host calls in the sequences");
+  std::string sequence;
+  validate->add_option("--sequence", sequence,
+                       "a file of host calls (a fuzzer's input) to run as the one sequence");
 
   if (args.empty()) {
     err << "khost: no command given (try: khost describe LIBRARY)\n";
@@ -117,7 +128,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
   if (*describe) return Describe(library, out, err);
-  if (*validate) return Validate(validateLibrary, validateOptions, out, err);
+  if (*validate) return Validate(validateLibrary, validateOptions, sequence, out, err);
   if (const int code = RunPlayCommands(play, out, err); code >= 0) return code;
   return 2;
 }

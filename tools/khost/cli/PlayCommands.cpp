@@ -3,10 +3,10 @@
 #include <fstream>
 #include <ostream>
 
-#include "khost/DemoSong.h"
-#include "khost/PianoRoll.h"
-#include "khost/SongFile.h"
-#include "khost/SongPlayer.h"
+#include "play/DemoSong.h"
+#include "play/PianoRoll.h"
+#include "play/SongFile.h"
+#include "play/SongPlayer.h"
 
 namespace khost {
 namespace {

@@ -1,6 +1,7 @@
 // A machine library: its two entry points and its description.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -15,9 +16,12 @@ class Library {
   // On failure returns null and puts a one-line reason into `error`.
   static std::shared_ptr<Library> Open(const std::string& path, std::string& error);
 
-  // A machine linked into this program: the same host drives it through the two functions.
+  // A machine linked into this program: the same host drives it through the two functions, and
+  // finds its other exports among `symbols`.
+  using Symbols = std::map<std::string, void*>;
   static std::shared_ptr<Library> FromFunctions(GetInfoFn getInfo, CreateMachineFn createMachine,
-                                                std::string name = "in-process");
+                                                std::string name = "in-process",
+                                                Symbols symbols = {});
 
   ~Library();
   Library(const Library&) = delete;
@@ -33,6 +37,9 @@ class Library {
   const MachineDesc& Description() const { return desc_; }
   const CMachineInfo* Info() const { return info_; }
 
+  // Another export of the library, by name; null when it has none.
+  void* Symbol(const std::string& name) const;
+
  private:
   Library(std::string name, void* handle, GetInfoFn getInfo, CreateMachineFn createMachine);
 
@@ -42,6 +49,7 @@ class Library {
   CreateMachineFn createMachine_;
   const CMachineInfo* info_;
   MachineDesc desc_;
+  Symbols symbols_;
 };
 
 // The path of `file` in the folder of the running program.

@@ -27,7 +27,9 @@ struct MessageBoxRecord {
   }
 };
 
-// `message box "CAPTION": TEXT`, newlines of TEXT as \n.
+// The text with its newlines shown as \n and its carriage returns left out.
+std::string OnOneLine(const std::string& text);
+// `message box "CAPTION": TEXT`, TEXT on one line.
 std::string FormatMessageBox(const MessageBoxRecord& box);
 // Test output shows a record as its line.
 void PrintTo(const MessageBoxRecord& box, std::ostream* os);

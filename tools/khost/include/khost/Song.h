@@ -117,6 +117,8 @@ struct MachineOptions {
 class Machine {
  public:
   static constexpr int kWorkMode = 2;
+  // Fills a work buffer before the call: a machine that renders nothing leaves every sample so.
+  static constexpr float kWorkMarker = 0.375f;
 
   Machine(Song& song, std::string name);
   ~Machine();

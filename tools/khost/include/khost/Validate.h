@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace khost {
 
@@ -31,14 +32,14 @@ struct ValidateSubject {
 // Runs every check and prints its line to `out`, then the summary. Returns 0 when none failed.
 int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, std::ostream& out);
 
-// Counting of the allocations that the calling thread makes while a machine call is in progress.
-// The program that runs the battery supplies it by replacing the global operator new (see
-// ValidateAllocations.cpp); without one, allocations are not counted.
-struct AllocationCounter {
-  void (*begin)();  // start counting on this thread
-  long (*end)();    // stop counting; the allocations since begin
-};
-void SetAllocationCounter(const AllocationCounter* counter);
-const AllocationCounter* CurrentAllocationCounter();
+// `khost validate LIBRARY --sequence FILE`: the sequence checks of the one sequence that `bytes`
+// (read from `file`) decode to, as the host-call fuzzer reads its input; a failure is shrunk and
+// printed as the battery prints it. Returns 0 when none failed.
+int RunValidateSequence(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes,
+                        const std::string& file, std::ostream& out);
+
+// True when that sequence, run in this process, breaks no invariant: the fuzzer's test of each
+// input. A crash ends the process as it comes.
+bool ValidateSequenceHolds(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace khost

@@ -1,0 +1,159 @@
+// The battery finds faults put into the real library, names the check they break, and shrinks a
+// failing sequence to the few host calls that show it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "FaultyMachine.h"
+#include "validate/checks/Checks.h"
+#include "validate/Watchdog.h"
+
+namespace validatetest {
+namespace {
+
+using khost::ValidateOptions;
+using khost::ValidateSubject;
+using Group = void (*)(const ValidateSubject&, const ValidateOptions&, khost::validate::Report&);
+
+void Description(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckDescription(s, r);
+}
+void Hostile(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckHostileSongs(s, r);
+}
+void Dialogs(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckDialogs(s, r);
+}
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  Group group;
+  // The lines that must fail, by their beginning; none for a library that must pass.
+  std::vector<std::string> failing;
+  // For a failing sequence: the most operations its shortest form may have.
+  int mostOperations = 0;
+  int ticks = 400;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+struct Lines {
+  std::vector<std::string> failed;
+  int passed = 0;
+  std::string text;
+};
+
+Lines RunGroup(const FaultCase& c, const ValidateSubject& subject) {
+  std::ostringstream out;
+  khost::validate::Report report(out);
+  ValidateOptions options;
+  options.ticks = c.ticks;
+  // A fault that hangs is reported once the bound runs out: a short one keeps the test short.
+  const std::chrono::milliseconds limit = khost::validate::CallLimit();
+  khost::validate::SetCallLimit(std::chrono::milliseconds(2000));
+  c.group(subject, options, report);
+  khost::validate::SetCallLimit(limit);
+  Lines lines;
+  lines.text = out.str();
+  std::istringstream in(lines.text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("FAIL  ", 0) == 0) lines.failed.push_back(line.substr(6));
+    if (line.rfind("PASS  ", 0) == 0) ++lines.passed;
+  }
+  return lines;
+}
+
+class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTest, FailsTheChecksItBreaks) {
+  const FaultCase& c = GetParam();
+  std::string error;
+  const ValidateSubject subject = FaultySubject(c.fault, error);
+  ASSERT_TRUE(subject.library) << error;
+  const Lines lines = RunGroup(c, subject);
+  EXPECT_GT(lines.passed, 0) << lines.text;
+  if (c.failing.empty()) {
+    EXPECT_TRUE(lines.failed.empty()) << lines.text;
+  }
+  for (const std::string& title : c.failing) {
+    bool found = false;
+    for (const std::string& f : lines.failed) found |= f.rfind(title, 0) == 0;
+    EXPECT_TRUE(found) << "expected to fail: " << title << "\n" << lines.text;
+  }
+  if (c.mostOperations > 0) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lines.text, m, std::regex("shortest sequence that shows it \\((\\d+) operations")))
+        << lines.text;
+    EXPECT_LE(std::stoi(m[1]), c.mostOperations) << lines.text;
+    EXPECT_NE(lines.text.find("again: khost validate "), std::string::npos) << lines.text;
+  }
+}
+
+const FaultCase kCases[] = {
+    {"NoFaultDescription", Fault::kNone, Description, {}},
+    {"NoFaultInstances", Fault::kNone, khost::validate::CheckInstances, {}},
+    {"NoFaultState", Fault::kNone, khost::validate::CheckSavedState, {}},
+    {"NoFaultSequences", Fault::kNone, khost::validate::CheckSequences, {}},
+    {"CountsShort", Fault::kCountsShort, Description, {"description: the counts agree"}},
+    // The first work call already writes: adding the machine and working it is all it takes.
+    {"StrayWrite", Fault::kStrayWrite, khost::validate::CheckSequences, {"sequences: every write lands inside"}, 2},
+    {"OwnBox", Fault::kOwnBox, khost::validate::CheckSequences, {"sequences: no message box but"}, 2},
+    {"WritesBuffer", Fault::kWritesBuffer, khost::validate::CheckSequences,
+     {"sequences: work calls leave the sample buffer alone"}, 2},
+    {"SavesExtraState", Fault::kSavesExtra, khost::validate::CheckSavedState, {"state: saving, loading and saving again"}},
+    {"SavesExtraSequences", Fault::kSavesExtra, khost::validate::CheckSequences,
+     {"sequences: saved data is two target blocks"}, 2},
+    {"NoFaultHostile", Fault::kNone, Hostile, {}},
+    {"NoFaultDialogs", Fault::kNone, Dialogs, {}},
+    // One fault for each kind of hostile song, caught by its scripted check.
+    {"StopsAfterFailure", Fault::kStopsAfterFailure, Hostile, {"instances: a machine whose CurrentMachine fails"}},
+    {"FirstDialogOnly", Fault::kFirstDialogOnly, Dialogs, {"dialog: with one machine's dialog open"}},
+    {"StopsAfterFailureSequences", Fault::kStopsAfterFailure, khost::validate::CheckSequences,
+     {"sequences: after each sequence a fresh assignment still plays"}, 3, 2000},
+#ifndef _WIN32
+    // Natively only: the allocation counter and the child processes that outlive a crash or a hang.
+    {"KeepsDescription", Fault::kKeepsDescription, Hostile, {"targets: a description replaced and freed"}},
+    {"ResetsClaimedRows", Fault::kResetsClaimedRows, Hostile, {"targets: descriptions with trackMax beyond 256"}},
+    {"SpinningOk", Fault::kSpinningOk, Dialogs,
+     {"dialog: OK pressed inside a tick or work", "dialog: OK on one thread while another ticks"}},
+    {"RecursiveWork", Fault::kRecursiveWork, Hostile, {"reentry: "}},
+    {"KeepsDescriptionSequences", Fault::kKeepsDescription, khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
+    {"RecursiveWorkSequences", Fault::kRecursiveWork, khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
+    {"ResetsClaimedRowsSequences", Fault::kResetsClaimedRows, khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
+    {"AllocatesInTick", Fault::kAllocatesInTick, khost::validate::CheckSequences,
+     {"sequences: nothing is allocated", "sequences: after each sequence a fresh assignment still plays"}, 2},
+    {"CrashOnLongBlock", Fault::kCrashOnLongBlock, khost::validate::CheckSequences,
+     {"sequences: 400 random host calls in 1 song end without a crash"}, 2},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The whole battery: one line per check, the summary alone on the last line, and a failing exit.
+// (That the real library passes it is the khost_validate test.)
+TEST(ValidateTest, EndsWithTheSummaryAndFailsWhenACheckFails) {
+  std::string error;
+  const ValidateSubject subject = FaultySubject(Fault::kWritesBuffer, error);
+  ASSERT_TRUE(subject.library) << error;
+  ValidateOptions options;
+  options.ticks = 300;
+  std::ostringstream out;
+  EXPECT_NE(khost::RunValidate(subject, options, out), 0);
+  const std::string text = out.str();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("\n(\\d+) passed, (\\d+) failed\n$"))) << text;
+  EXPECT_EQ(std::stoi(m[2]), 1) << text;
+  int lines = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines += line.rfind("PASS  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0;
+  EXPECT_EQ(lines, std::stoi(m[1]) + 1) << text;
+}
+
+}  // namespace
+}  // namespace validatetest

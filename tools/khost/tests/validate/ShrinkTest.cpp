@@ -1,0 +1,144 @@
+// Shrinking keeps what a failure needs and nothing else; the sequences are drawn from the seed
+// alone, the same on every build.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "khost/Library.h"
+#include "validate/world/Ops.h"
+#include "validate/Shrink.h"
+#include "tessary/Tessary.h"
+
+namespace validatetest {
+namespace {
+
+using khost::validate::Op;
+using khost::validate::OpKind;
+using Ops = std::vector<Op>;
+
+Op Work(int samples) {
+  Op op;
+  op.kind = OpKind::kWork;
+  op.machine = "Seq0";
+  op.a = samples;
+  return op;
+}
+
+// A tick of one global and `rows` track rows of two values.
+Op Tick(int rows) {
+  Op op;
+  op.kind = OpKind::kTick;
+  op.machine = "Seq0";
+  op.b = 1;
+  op.c = 2;
+  op.values.assign(1 + 2 * static_cast<std::size_t>(rows), 7);
+  return op;
+}
+
+std::vector<int> Samples(const Ops& ops) {
+  std::vector<int> out;
+  for (const Op& op : ops) out.push_back(op.kind == OpKind::kTick ? -static_cast<int>(op.values.size()) : op.a);
+  return out;
+}
+
+struct ShrinkCase {
+  const char* name;
+  std::function<bool(const Ops&)> fails;
+  // What is left: work blocks by their samples, ticks as minus their value count.
+  std::vector<int> left;
+};
+
+void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
+
+bool Has(const Ops& ops, int samples) {
+  for (const Op& op : ops)
+    if (op.kind == OpKind::kWork && op.a == samples) return true;
+  return false;
+}
+
+// Forty operations: work blocks of 1 to 40 samples, with a tick of six rows in the middle.
+Ops Sequence() {
+  Ops ops;
+  for (int i = 1; i <= 40; ++i) {
+    ops.push_back(Work(i));
+    if (i == 20) ops.push_back(Tick(6));
+  }
+  return ops;
+}
+
+class ShrinkTest : public ::testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(ShrinkTest, LeavesOnlyWhatTheFailureNeeds) {
+  const ShrinkCase& c = GetParam();
+  const auto s = khost::validate::Shrink(Sequence(), c.fails, khost::validate::SimplerForms);
+  EXPECT_EQ(Samples(s.ops), c.left);
+  EXPECT_TRUE(c.fails(s.ops));
+  // Nothing more can go: without any one of what is left, it passes.
+  for (std::size_t i = 0; i < s.ops.size(); ++i) {
+    Ops without = s.ops;
+    without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+    EXPECT_FALSE(c.fails(without)) << "operation " << i << " is not needed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShrinkTest,
+    ::testing::Values(
+        ShrinkCase{"OneOperation", [](const Ops& o) { return Has(o, 33); }, {33}},
+        ShrinkCase{"TwoFarApart", [](const Ops& o) { return Has(o, 3) && Has(o, 38); }, {3, 38}},
+        // Blocks of at least 60 samples in all: the first pair found that makes it.
+        ShrinkCase{"ASum",
+                   [](const Ops& o) {
+                     int sum = 0;
+                     for (const Op& op : o) sum += op.kind == OpKind::kWork ? op.a : 0;
+                     return sum >= 60;
+                   },
+                   {37, 38}},
+        // Any tick with two rows or more: the tick alone, cut to two rows.
+        ShrinkCase{"ATickOfTwoRows",
+                   [](const Ops& o) {
+                     for (const Op& op : o)
+                       if (op.kind == OpKind::kTick && op.values.size() >= 5) return true;
+                     return false;
+                   },
+                   {-5}},
+        ShrinkCase{"AlwaysFails", [](const Ops&) { return true; }, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShrinkTest, StopsAtItsBudgetWithASequenceThatStillFails) {
+  int runs = 0;
+  const auto fails = [&](const Ops& o) {
+    ++runs;
+    return Has(o, 3) && Has(o, 38);
+  };
+  const auto s = khost::validate::Shrink(Sequence(), fails, khost::validate::SimplerForms, 5);
+  EXPECT_EQ(s.attempts, 5);
+  EXPECT_EQ(runs, 5);
+  EXPECT_TRUE(Has(s.ops, 3) && Has(s.ops, 38));
+}
+
+// The same seed gives the same sequence; the texts of a few of seed 1's operations are written
+// down here, so that a build whose draws differ fails on them.
+TEST(GenerateOpsTest, AreTheSameForASeedOnEveryBuild) {
+  std::string error;
+  auto lib = khost::Library::Open(khost::BesideExecutable(khost::tessary::LibraryFile()), error);
+  ASSERT_TRUE(lib) << error;
+  const auto ops = khost::validate::GenerateOps(1, 400, lib->Description());
+  const auto again = khost::validate::GenerateOps(1, 400, lib->Description());
+  const auto other = khost::validate::GenerateOps(2, 400, lib->Description());
+  ASSERT_EQ(ops.size(), 400u);
+  std::string a, b, c;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    a += FormatOp(ops[i]) + "\n";
+    b += FormatOp(again[i]) + "\n";
+    c += FormatOp(other[i]) + "\n";
+  }
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(FormatOp(ops[2]), "work \"Seq1\" 7 samples");
+  EXPECT_EQ(FormatOp(ops[3]), "work \"Seq1\" 223 samples");
+  EXPECT_EQ(FormatOp(ops[4]), "replace the description of \"Rows257\" (generation 56) and free the old one");
+}
+
+}  // namespace
+}  // namespace validatetest

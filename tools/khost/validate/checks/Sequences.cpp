@@ -1,0 +1,179 @@
+// Sequences of host calls with every invariant checked after each call (validate/world/World.h):
+// drawn from the seed, or given as bytes (the fuzzer's input, a file for --sequence). A failing
+// sequence is shrunk to the shortest one that still fails and printed one call a line.
+#include <algorithm>
+#include <string>
+
+#include "khost/Library.h"
+#include "validate/Isolation.h"
+#include "validate/Shrink.h"
+#include "validate/Watchdog.h"
+#include "validate/checks/Checks.h"
+#include "validate/world/Dialog.h"
+#include "validate/world/World.h"
+
+namespace khost::validate {
+namespace {
+
+constexpr int kOpsPerSequence = kMostDecodedOps;
+constexpr int kMaxShrinkRuns = 1500;
+// Each run of a shrink that reproduces a stuck call waits out the bound; a shorter one keeps the
+// shrink within minutes.
+constexpr std::chrono::milliseconds kShrinkCallLimit{3000};
+
+const char kCrash[] = "crash";
+const char kStuck[] = "stuck";
+
+struct Sequence {
+  std::string where;  // "seed 1, sequence 0", or the file it came from
+  std::vector<Op> ops;
+};
+
+struct Failure {
+  const Sequence* sequence = nullptr;
+  std::string detail;
+  int step = -1;
+};
+
+Outcome RunOps(const ValidateSubject& subject, const std::vector<Op>& ops, ChildOutput output) {
+  return RunIsolated([&](Findings& findings) { RunSequence(subject, ops, findings); }, output);
+}
+
+bool Shows(const Outcome& o, const std::string& check) {
+  if (check == kCrash) return !o.finished && !o.stuck;
+  if (check == kStuck) return o.stuck;
+  return o.First(check) != nullptr;
+}
+
+std::string Detail(const Outcome& o, const std::string& check) {
+  if (check == kStuck) return o.ending;
+  if (check == kCrash) return o.ending + " in operation " + std::to_string(o.step);
+  const Finding* f = o.First(check);
+  return f ? f->detail : std::string();
+}
+
+// The lines under a failed check: where it was found, the shortest sequence that shows it, and
+// how to run it again.
+std::vector<std::string> Explain(const ValidateSubject& subject, const std::string& check,
+                                 const Failure& failure, const std::string& again) {
+  std::vector<std::string> lines;
+  lines.push_back(failure.sequence->where + ": " + failure.detail);
+  std::vector<Op> ops = failure.sequence->ops;
+  if (failure.step >= 0 && failure.step + 1 < static_cast<int>(ops.size()))
+    ops.resize(static_cast<std::size_t>(failure.step) + 1);
+  const bool isolated = IsolationAvailable();
+  if (!isolated && (check == kCrash || check == kStuck)) {
+    lines.push_back("(this build runs sequences in its own process and cannot shrink this one)");
+  } else {
+    const std::chrono::milliseconds limit = CallLimit();
+    if (check == kStuck) SetCallLimit(kShrinkCallLimit);
+    const auto shrunk = Shrink(
+        ops,
+        [&](const std::vector<Op>& candidate) {
+          return Shows(RunOps(subject, candidate, ChildOutput::kQuiet), check);
+        },
+        SimplerForms, kMaxShrinkRuns);
+    SetCallLimit(limit);
+    ops = shrunk.ops;
+    lines.push_back("shortest sequence that shows it (" + std::to_string(ops.size()) + " operations, found in " +
+                    std::to_string(shrunk.attempts) + " runs):");
+    for (const Op& op : ops) lines.push_back("  " + FormatOp(op));
+    // Once more with its output shown: a crash's own report belongs with it.
+    const Outcome last = RunOps(subject, ops, check == kCrash ? ChildOutput::kShown : ChildOutput::kQuiet);
+    if (Shows(last, check)) lines.push_back("which gives: " + Detail(last, check));
+  }
+  lines.push_back("again: " + again);
+  return lines;
+}
+
+// Runs each sequence, isolated, and reports the checks: `crashTitle` for the crash check, then
+// every invariant, then the watchdog's; a check fails with the first sequence that broke it.
+void ReportSequences(const ValidateSubject& subject, const std::vector<Sequence>& sequences,
+                     const std::string& crashTitle, const std::string& again, Report& report) {
+  const std::string prefix = "sequences: ";
+  std::vector<std::pair<std::string, Failure>> failures;  // the first per check
+  auto note = [&](const std::string& check, Failure f) {
+    for (const auto& existing : failures)
+      if (existing.first == check) return;
+    failures.emplace_back(check, std::move(f));
+  };
+  for (const Sequence& s : sequences) {
+    SetRunContext(s.where + "; again: " + again);
+    const Outcome o = RunOps(subject, s.ops, ChildOutput::kShown);
+    for (const Finding& finding : o.findings) note(finding.check, {&s, finding.detail, finding.step});
+    if (!o.finished) note(o.stuck ? kStuck : kCrash, {&s, Detail(o, o.stuck ? kStuck : kCrash), o.step});
+  }
+  SetRunContext("");
+
+  auto result = [&](const std::string& check, const std::string& title) {
+    for (const auto& [id, failure] : failures)
+      if (id == check) {
+        report.Fail(prefix + title, Explain(subject, check, failure, again));
+        return;
+      }
+    report.Pass(prefix + title);
+  };
+  result(kCrash, crashTitle);
+  for (const CheckTitle& inv : SequenceInvariants()) {
+    if (inv.id == "allocations" && CurrentAllocationCounter() == nullptr) {
+      report.Skip(prefix + inv.title, "this build does not count allocations");
+      continue;
+    }
+    if (inv.id == "dialog" && !DialogAvailable(subject)) {
+      report.Skip(prefix + inv.title, "the library has no dialog this host can drive");
+      continue;
+    }
+    result(inv.id, inv.title);
+  }
+  result(kStuck, "every call returns within " + std::to_string(Watchdog::kLimit.count()) + " s");
+}
+
+}  // namespace
+
+// Findings kept in this process.
+class Kept : public Findings {
+ public:
+  void Add(const Finding& f) override { found.push_back(f); }
+  void Step(int) override {}
+  std::vector<Finding> found;
+};
+
+void CheckSequences(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
+  if (options.ticks <= 0) {
+    report.Skip("sequences: random host calls", "--ticks 0");
+    return;
+  }
+  const MachineDesc& desc = subject.library->Description();
+  const int count = (options.ticks + kOpsPerSequence - 1) / kOpsPerSequence;
+  std::vector<Sequence> sequences;
+  for (int s = 0; s < count; ++s) {
+    const int n = std::min(kOpsPerSequence, options.ticks - s * kOpsPerSequence);
+    sequences.push_back({"seed " + std::to_string(options.seed) + ", sequence " + std::to_string(s),
+                         GenerateOps(PartSeed(options.seed, 100 + static_cast<std::uint32_t>(s)), n, desc)});
+  }
+  ReportSequences(subject, sequences,
+                  std::to_string(options.ticks) + " random host calls in " + std::to_string(count) +
+                      (count == 1 ? " song" : " songs") + " end without a crash or a sanitizer report",
+                  RerunLine(subject, options), report);
+}
+
+void CheckSequence(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes,
+                   const std::string& file, Report& report) {
+  const std::vector<Sequence> sequences{{file, DecodeOps(bytes, subject.library->Description())}};
+  ReportSequences(subject, sequences,
+                  std::to_string(sequences[0].ops.size()) + " host calls of " + file +
+                      " end without a crash or a sanitizer report",
+                  SequenceRerunLine(subject, file), report);
+}
+
+}  // namespace khost::validate
+
+namespace khost {
+
+bool ValidateSequenceHolds(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes) {
+  validate::Kept findings;
+  validate::RunSequence(subject, validate::DecodeOps(bytes, subject.library->Description()), findings);
+  return findings.found.empty();
+}
+
+}  // namespace khost

@@ -1,0 +1,82 @@
+// Targets that call back (ValidateTargets.h's Callback): what each call back does to the machine
+// of the library whose call is in progress, that is the one playing into the target. The calls
+// back are the host's own work inside the machine's call: what they allocate for themselves (a
+// save's stream, a dialog) is not counted against the machine, and what boxes they may raise is
+// noted for the judge of boxes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "khost/Song.h"
+#include "khost/Validate.h"
+#include "validate/Allocations.h"
+#include "validate/world/Targets.h"
+
+namespace khost::validate {
+
+class Reentry {
+ public:
+  // Nested deeper than this, a call back is not made and the depth is reported.
+  static constexpr int kMostDepth = 8;
+
+  Reentry(const ValidateSubject& subject, Targets& targets);
+  Reentry(const Reentry&) = delete;
+  Reentry& operator=(const Reentry&) = delete;
+
+  // A host call into `m` in progress: what a target calls back into.
+  class Scope {
+   public:
+    Scope(Reentry& r, Machine& m) : r_(r) { r_.callers_.push_back(&m); }
+    ~Scope() { r_.callers_.pop_back(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Reentry& r_;
+  };
+
+  // Runs a machine call during which allocations are counted (the host's own in calls back
+  // left out); returns them.
+  template <typename F>
+  long Counted(F call) {
+    const AllocationCounter* counter = CurrentAllocationCounter();
+    if (counter != nullptr) counter->begin();
+    counting_ = counter != nullptr;
+    call();
+    counting_ = false;
+    long n = counter != nullptr ? counter->end() : 0;
+    n += paused_;
+    paused_ = 0;
+    return n;
+  }
+
+  // What calls back did since the last Take.
+  struct Seen {
+    bool about = false;     // RunCommand(1): the About box
+    bool dialog = false;    // the Assign dialog
+    bool notFound = false;  // a tick, work or MIDI call: the could-not-be-found box
+    bool tooDeep = false;
+    std::vector<std::string> dialogProblems;
+  };
+  Seen Take();
+
+ private:
+  void Hook(Machine& target, BuiltinMachine::CallKind kind, Callback& callback);
+  void Perform(Machine& m, const Callback& callback);
+  template <typename F>
+  void HostsOwn(F work);
+
+  ValidateSubject subject_;
+  std::vector<Machine*> callers_;
+  int depth_ = 0;
+  bool counting_ = false;
+  bool paused_now_ = false;
+  long paused_ = 0;
+  int trigger_ = -1;
+  ValueFrame frame_;
+  std::vector<float> buffer_;
+  Seen seen_;
+};
+
+}  // namespace khost::validate
