@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "WinAuto.h"
 #include "machine/ModuleState.h"
 #include "ui/Commands.h"
 #include "ui/DialogSong.h"
@@ -23,37 +25,6 @@ namespace dialogtest {
 namespace {
 
 constexpr char kDialogTitle[] = "Korvex Tessary - Parameter Assignment";
-constexpr int kMessageTextId = 0xFFFF;  // the static that holds a message box's text
-constexpr int kMessageIconId = 0x14;    // the static that holds its icon
-
-struct Search {
-  const char* title;
-  HWND found;
-};
-
-BOOL CALLBACK FindOwnWindow(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<Search*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char title[128] = {};
-  if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
-      GetWindowTextA(window, title, sizeof title) <= 0 || std::strcmp(title, search->title) != 0)
-    return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
-// A visible window of this process with that title. The wait is bounded: the command may fail to
-// show anything, and then the test fails instead of hanging.
-HWND WaitForWindow(const char* title) {
-  for (int i = 0; i < 20000; ++i) {
-    Search search{title, nullptr};
-    EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr) return search.found;
-    Sleep(1);
-  }
-  return nullptr;
-}
 
 // What the dialog shows, read through its controls.
 struct View {
@@ -62,32 +33,18 @@ struct View {
   int machine = -1, note = -1, vel = -1;
 };
 
-std::vector<std::string> Items(HWND control, UINT count, UINT length, UINT text) {
-  std::vector<std::string> items;
-  const int n = static_cast<int>(SendMessageA(control, count, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    std::string item(static_cast<size_t>(SendMessageA(control, length, i, 0)) + 1, '\0');
-    SendMessageA(control, text, i, reinterpret_cast<LPARAM>(&item[0]));
-    item.resize(std::strlen(item.c_str()));
-    items.push_back(item);
-  }
-  return items;
-}
-
 View Read(HWND dialog) {
   View v;
-  char info[256] = {};
-  GetDlgItemTextA(dialog, IDC_INFO_TEXT, info, sizeof info);
-  v.info = info;
+  v.info = winauto::ControlText(dialog, IDC_INFO_TEXT);
   HWND box = GetDlgItem(dialog, IDC_MACHINE_BOX);
-  v.machines = Items(box, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
-  v.machine = static_cast<int>(SendMessageA(box, CB_GETCURSEL, 0, 0));
   HWND notes = GetDlgItem(dialog, IDC_NOTE_LIST);
   HWND vels = GetDlgItem(dialog, IDC_VEL_LIST);
-  v.notes = Items(notes, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
-  v.vels = Items(vels, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
-  v.note = static_cast<int>(SendMessageA(notes, LB_GETCURSEL, 0, 0));
-  v.vel = static_cast<int>(SendMessageA(vels, LB_GETCURSEL, 0, 0));
+  v.machines = winauto::Items(box);
+  v.notes = winauto::Items(notes);
+  v.vels = winauto::Items(vels);
+  v.machine = winauto::Selection(box);
+  v.note = winauto::Selection(notes);
+  v.vel = winauto::Selection(vels);
   return v;
 }
 
@@ -99,21 +56,12 @@ int IndexOf(const std::vector<std::string>& items, const std::string& item) {
 
 // The user's actions.
 void ChooseMachine(HWND dialog, const std::string& name) {
-  HWND box = GetDlgItem(dialog, IDC_MACHINE_BOX);
-  SendMessageA(box, CB_SETCURSEL, IndexOf(Read(dialog).machines, name), 0);
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_MACHINE_BOX, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(box));
+  winauto::Select(dialog, IDC_MACHINE_BOX, IndexOf(Read(dialog).machines, name));
 }
 
 void PickEntry(HWND dialog, int list, const std::string& entry) {
   const View v = Read(dialog);
-  SendDlgItemMessageA(dialog, list, LB_SETCURSEL, IndexOf(list == IDC_NOTE_LIST ? v.notes : v.vels, entry),
-                      0);
-}
-
-void PressButton(HWND window, int id) {
-  SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+  winauto::Select(dialog, list, IndexOf(list == IDC_NOTE_LIST ? v.notes : v.vels, entry));
 }
 
 // A top-level window of the test, put in the foreground to stand for the host's main window.
@@ -134,7 +82,9 @@ class HostWindow {
 // Runs a command on this thread while user() handles the window of that title on another; user()
 // gets null when no such window showed. Returns once both are done.
 void RunWithUser(mi& machine, int32_t command, const char* title, const std::function<void(HWND)>& user) {
-  std::thread thread([&] { user(WaitForWindow(title)); });
+  // The wait is bounded: the command may fail to show anything, and then the test fails instead
+  // of hanging.
+  std::thread thread([&] { user(winauto::WaitForWindow(title)); });
   machine.RunCommand(command);
   thread.join();
 }
@@ -166,7 +116,7 @@ TEST_F(Win32Dialog, ShowsTheAssignmentAndTakesTheChoicesAtOk) {
     refilled = Read(dialog);
     PickEntry(dialog, IDC_NOTE_LIST, "[G] 2: Root");
     PickEntry(dialog, IDC_VEL_LIST, "[T] 1: Velocity");
-    PressButton(dialog, IDOK);
+    winauto::Press(dialog, IDOK);
   });
   ASSERT_TRUE(shown);
   EXPECT_EQ(dialogOwner, foreground);
@@ -197,8 +147,8 @@ TEST_F(Win32Dialog, CancelAndClosingChangeNothing) {
   const std::vector<char> vel(reinterpret_cast<char*>(m->velTarget),
                               reinterpret_cast<char*>(m->velTarget + 1));
   const std::function<void(HWND)> ends[] = {
-      [](HWND dialog) { PressButton(dialog, IDCANCEL); },
-      [](HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); },
+      [](HWND dialog) { winauto::Press(dialog, IDCANCEL); },
+      [](HWND dialog) { winauto::Close(dialog); },
   };
   for (const auto& end : ends) {
     bool shown = false;
@@ -224,14 +174,11 @@ TEST_F(Win32Dialog, AboutBoxHasNoOwnerAndOnlyAnOkButton) {
     if (box == nullptr) return;
     shown = true;
     owner = GetWindow(box, GW_OWNER);
-    char buffer[512] = {};
-    GetDlgItemTextA(box, kMessageTextId, buffer, sizeof buffer);
-    text = buffer;
-    HWND icon = GetDlgItem(box, kMessageIconId);
-    iconShown = icon != nullptr && IsWindowVisible(icon);
-    HWND cancel = GetDlgItem(box, IDCANCEL);
-    hasCancel = cancel != nullptr && IsWindowVisible(cancel);
-    PressButton(box, IDOK);
+    text = winauto::MessageBoxText(box);
+    iconShown = winauto::ShowsIcon(box);
+    const std::vector<int> buttons = winauto::VisibleButtons(box);
+    hasCancel = std::find(buttons.begin(), buttons.end(), IDCANCEL) != buttons.end();
+    winauto::Press(box, IDOK);
   });
   ASSERT_TRUE(shown);
   EXPECT_EQ(owner, nullptr);
@@ -263,7 +210,7 @@ TEST_F(Win32Dialog, Screenshot) {
       captured = GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES;
       Sleep(1);
     }
-    PressButton(dialog, IDCANCEL);
+    winauto::Press(dialog, IDCANCEL);
   });
   EXPECT_TRUE(captured);
 }

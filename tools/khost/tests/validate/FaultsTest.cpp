@@ -7,6 +7,8 @@
 
 #include "FaultyMachine.h"
 #include "validate/checks/Checks.h"
+#include "khost/Library.h"
+#include "validate/world/Ops.h"
 #include "validate/Watchdog.h"
 
 namespace validatetest {
@@ -154,6 +156,47 @@ TEST(ValidateTest, EndsWithTheSummaryAndFailsWhenACheckFails) {
   for (std::string line; std::getline(in, line);) lines += line.rfind("PASS  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0;
   EXPECT_EQ(lines, std::stoi(m[1]) + 1) << text;
 }
+
+// A sequence given as bytes (the fuzzer's input) is judged, shrunk and printed as the battery does
+// with its own, with the command that runs that file again.
+struct BytesCase {
+  const char* name;
+  Fault fault;
+  bool holds;
+};
+
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+
+class SequenceBytesTest : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(SequenceBytesTest, RunsAsASequenceOfTheBattery) {
+  const BytesCase& c = GetParam();
+  std::string error;
+  const ValidateSubject subject = FaultySubject(c.fault, error);
+  ASSERT_TRUE(subject.library) << error;
+  const std::vector<std::uint8_t> bytes =
+      khost::validate::EncodeOps(khost::validate::GenerateOps(3, 300, subject.library->Description()));
+  EXPECT_EQ(khost::ValidateSequenceHolds(subject, bytes), c.holds);
+  std::ostringstream out;
+  EXPECT_EQ(khost::RunValidateSequence(subject, bytes, "ops.bin", out) == 0, c.holds);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("\nPASS  sequences: 300 host calls of ops.bin end without a crash"), std::string::npos) << text;
+  if (c.holds) {
+    EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
+    return;
+  }
+  EXPECT_NE(text.find("FAIL  sequences: work calls leave the sample buffer alone"), std::string::npos) << text;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("shortest sequence that shows it \\((\\d+) operations"))) << text;
+  EXPECT_LE(std::stoi(m[1]), 2) << text;
+  EXPECT_NE(text.find("again: khost validate \"" + subject.path + "\" --sequence \"ops.bin\""), std::string::npos)
+      << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SequenceBytesTest,
+                         ::testing::Values(BytesCase{"NoFault", Fault::kNone, true},
+                                           BytesCase{"WritesBuffer", Fault::kWritesBuffer, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace validatetest
