@@ -14,21 +14,27 @@
 #include <iostream>
 #include <vector>
 
+#include "host/MachineInterface.h"
 #include "khost/Library.h"
 #include "khost/Validate.h"
 #include "platform/standin/DialogDriver.h"
 #include "tessary/Tessary.h"
 
-// The machine's entry points, linked in.
-extern "C" const khost::CMachineInfo* GetInfo();
-extern "C" void* CreateMachine();
+// The machine's entry points, linked in (src/machine/Entry.cpp).
+extern "C" const CMachineInfo* GetInfo();
+extern "C" CMachineInterface* CreateMachine();
 
 namespace {
+
+// khost calls its entry points as its own declarations have them: called through a pointer of
+// another type, the machine's would be undefined behaviour (and is caught as such).
+const khost::CMachineInfo* LinkedGetInfo() { return reinterpret_cast<const khost::CMachineInfo*>(GetInfo()); }
+void* LinkedCreateMachine() { return CreateMachine(); }
 
 const khost::ValidateSubject& Subject() {
   static const khost::ValidateSubject subject{
       khost::Library::FromFunctions(
-          &GetInfo, &CreateMachine, "linked in",
+          &LinkedGetInfo, &LinkedCreateMachine, "linked in",
           {{khost::tessary::kSetDialogDriver, reinterpret_cast<void*>(&KtStandInSetDialogDriver)}}),
       ""};
   return subject;

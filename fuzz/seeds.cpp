@@ -97,8 +97,8 @@ std::vector<Seed> Seeds() {
                                 Make(OpKind::kWork, "Seq0", 1 << 20)};
        }()},
       {"backlog-out-of-memory",
-       {Add("Seq0", To("Many")), work, Tick("Seq0", 1, 0, 16), Make(OpKind::kWork, "Seq0", 1 << 20),
-        Make(OpKind::kTracks, "Seq0", 2147483647), Make(OpKind::kWork, "Seq0", 1 << 20)}},
+       {Add("Seq0", To("Synth")), work, Tick("Seq0", 1, 0, 16), Make(OpKind::kWork, "Seq0", 1 << 16),
+        Make(OpKind::kTracks, "Seq0", 2147483647), Make(OpKind::kWork, "Seq0", 1 << 16)}},
       {"callback-dialog-from-tick",
        {Callback("Synth", 0, Action::kAssign, {1, 0, 0, 'G', 0, 'T', 1}, "OddWord"), Add("Seq0", To("Synth")),
         work, Tick("Seq0", 1000, 0, 4), work, work}},

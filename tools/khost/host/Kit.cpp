@@ -4,6 +4,7 @@
 
 #include "Tables.h"
 #include "khost/Calls.h"
+#include "khost/Streams.h"
 
 namespace khost {
 namespace {
@@ -12,9 +13,9 @@ struct KitTag {
   static constexpr const char* kName = "CKitImplementation";
 };
 
-// WriteBytes / ReadBytes on the stream the kit was given.
-void Transfer(void* stream, void* bytes, int count) {
-  CallPosition<void>(stream, stream::kTransfer, bytes, count);
+// ReadBytes on the stream the kit was given, called with the very types the stream declares.
+void ReadBytesFrom(CMachineDataInput* in, void* destination, int count) {
+  CallPosition<void>(in, stream::kTransfer, destination, count);
 }
 
 }  // namespace
@@ -116,7 +117,7 @@ void KH_THISCALL KitImplementation::Initialise(void* self, CMachineDataInput* in
   kit.Record(kit::kInitialise, reinterpret_cast<Word>(in));
   if (in) {
     unsigned char version = 0;
-    Transfer(in, &version, 1);
+    ReadBytesFrom(in, &version, 1);
     kit.loadedVersion_ = version;
     if (version != kDataVersion)
       kit.problems_.push_back("saved data does not start with the kit's version byte");
@@ -130,7 +131,7 @@ void KH_THISCALL KitImplementation::Save(void* self, CMachineDataOutput* out) {
   KitImplementation& kit = Of(self);
   kit.Record(kit::kSave, reinterpret_cast<Word>(out));
   unsigned char version = kDataVersion;
-  Transfer(out, &version, 1);
+  WriteBytesTo(out, &version, 1);
   void* machine = kit.Machine("saving");
   if (machine) MachineCalls(machine).OnSave(out);
 }

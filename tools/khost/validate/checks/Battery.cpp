@@ -20,6 +20,14 @@ std::string RerunLine(const ValidateSubject& subject, const ValidateOptions& opt
          std::to_string(options.ticks);
 }
 
+void ReportParts(const ValidateSubject& subject, Report& report, const std::vector<CheckPart>& parts,
+                 const std::function<std::string(const CheckPart& part, int step)>& describe) {
+  for (const CheckPart& p : parts)
+    ReportGroup(
+        report, {p.title}, [&](Findings& findings) { p.body(subject, findings); },
+        [&](int step) { return describe(p, step); });
+}
+
 std::string SequenceRerunLine(const ValidateSubject& subject, const std::string& file) {
   return "khost validate " + Shown(subject) + " --sequence \"" + file + "\"";
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ void CheckSequences(const ValidateSubject& subject, const ValidateOptions& optio
 // `file`.
 void CheckSequence(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes,
                    const std::string& file, Report& report);
+
+// A scripted check whose body runs in a group of its own, so that one that ends its process leaves
+// the others their verdicts; `describe` names the step a body that ended early was in.
+struct CheckPart {
+  CheckTitle title;
+  void (*body)(const ValidateSubject& subject, Findings& findings);
+};
+void ReportParts(const ValidateSubject& subject, Report& report, const std::vector<CheckPart>& parts,
+                 const std::function<std::string(const CheckPart& part, int step)>& describe);
 
 // "khost validate LIBRARY --seed N --ticks N", to run the same battery again.
 std::string RerunLine(const ValidateSubject& subject, const ValidateOptions& options);

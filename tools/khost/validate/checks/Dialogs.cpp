@@ -237,11 +237,7 @@ void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
 }  // namespace
 
 void CheckDialogs(const ValidateSubject& subject, Report& report) {
-  struct Part {
-    CheckTitle title;
-    void (*body)(const ValidateSubject&, Findings&);
-  };
-  const Part parts[] = {
+  const std::vector<CheckPart> parts = {
       {{"okinside", "dialog: OK pressed inside a tick or work of the same machine (from a target's tick, from "
                     "a box's loop) takes effect when that call returns, and shows at once"},
        OkInside},
@@ -251,16 +247,12 @@ void CheckDialogs(const ValidateSubject& subject, Report& report) {
       {{"twodialogs", "dialog: with one machine's dialog open, another's dialog changes only its own machine"},
        TwoDialogs},
   };
-  for (const Part& p : parts) {
-    if (!DialogAvailable(subject)) {
-      report.Skip(p.title.title, "the library has no dialog this host can drive");
-      continue;
-    }
-    // Each on its own: one that waits for ever ends only its own process.
-    ReportGroup(
-        report, {p.title}, [&](Findings& findings) { p.body(subject, findings); },
-        [&](int) { return p.title.title; });
+  if (!DialogAvailable(subject)) {
+    for (const CheckPart& p : parts) report.Skip(p.title.title, "the library has no dialog this host can drive");
+    return;
   }
+  // Each on its own: one that waits for ever ends only its own process.
+  ReportParts(subject, report, parts, [](const CheckPart& p, int) { return p.title.title; });
 }
 
 }  // namespace khost::validate

@@ -293,11 +293,7 @@ void Reentrant(const ValidateSubject& subject, Findings& findings) {
 
 void CheckHostileSongs(const ValidateSubject& subject, Report& report) {
   const std::vector<ReentryCase> cases = ReentryCases();
-  struct Part {
-    CheckTitle title;
-    void (*body)(const ValidateSubject&, Findings&);
-  };
-  const Part parts[] = {
+  const std::vector<CheckPart> parts = {
       {{"replaced", "targets: a description replaced and freed between ticks is read afresh (the velocity's "
                     "range, the value texts, the dialog's labels)"},
        Replaced},
@@ -314,15 +310,11 @@ void CheckHostileSongs(const ValidateSubject& subject, Report& report) {
                    "attributes and texts leave the machine whole and playing"},
        Reentrant},
   };
-  // Each on its own, so that one that ends the process leaves the others their verdicts.
-  for (const Part& p : parts)
-    ReportGroup(
-        report, {p.title}, [&](Findings& findings) { p.body(subject, findings); },
-        [&](int step) {
-          if (p.title.id == "reentry" && step >= 0 && step < static_cast<int>(cases.size()))
-            return "a target's " + Describe(cases[static_cast<std::size_t>(step)]);
-          return p.title.title;
-        });
+  ReportParts(subject, report, parts, [&](const CheckPart& p, int step) {
+    if (p.title.id == "reentry" && step >= 0 && step < static_cast<int>(cases.size()))
+      return "a target's " + Describe(cases[static_cast<std::size_t>(step)]);
+    return p.title.title;
+  });
 }
 
 }  // namespace khost::validate
