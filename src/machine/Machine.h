@@ -73,6 +73,8 @@ class mi final : public CMDKMachineInterface {
   void OnInitialise(CMachineDataInput* input) override;
   void OnSave(CMachineDataOutput* output) override;
 
+  // A work call's block, the whole way: the gates one by one, the backlog, the steps due.
+  bool CountBlock(float* buffer, int32_t numSamples, int32_t mode);
   // Playback: plays one step into the targets at once; work or MIDI thread, allocates nothing.
   // From inside a send (a target calling back), it plays nothing.
   void PlayStep(int32_t step);
@@ -87,6 +89,8 @@ class mi final : public CMDKMachineInterface {
   void TargetsChanged();
   // Between the machine's calls: takes the dialog's choice, shows changed records.
   void Settle();
+  // A choice waits, or the records changed since they were last shown: Settle has work to do.
+  bool Unsettled() const { return !targetsShown || handover.Offered(); }
   // The assignment as seen from outside the machine's own calls (dialog, texts, save): copies.
   void ReadTargets(CTargetParam& note, CTargetParam& vel);
 
@@ -105,7 +109,15 @@ class mi final : public CMDKMachineInterface {
   TrackValues tvals[kMaxTracks];
   int32_t avals;
 
-  bool firstWork = true;
+  // Work's three gates fill one word, so that an idle block tests them in one compare: the first
+  // work call is still to come; playing; and the calls of this machine under way on the stack
+  // that call out of it (tick, work that plays, MIDI), inside which a target may call back into
+  // the machine. Only the machine's own calls write them, and the host makes those one at a time
+  // (the step loop's clockChanges relies on the same). Set by the constructor: bit-fields take no
+  // initialisers in C++17.
+  uint32_t firstWork : 1;
+  uint32_t playing : 1;
+  uint32_t activeCalls : 30;
   // Runtime fields start at what the parameters' defaults give, so that a first tick without
   // Step Len Div cannot divide by zero.
   float velScale = 1.0f;
@@ -119,7 +131,6 @@ class mi final : public CMDKMachineInterface {
   bool looping = true;
   bool dotsOff = false;
   int32_t offHandling = 0;
-  bool playing = false;
   int32_t curStep = -1;
   int32_t sampleCount = 0;
 
@@ -128,9 +139,6 @@ class mi final : public CMDKMachineInterface {
   // The dialog's choice in, the records out (machine/TargetHandover.h).
   TargetHandover handover;
   bool targetsShown = true;
-  // Calls of this machine under way on the stack that call out of it: tick, work that plays, MIDI.
-  // A target may call back into the machine from inside them.
-  int32_t activeCalls = 0;
   // A step is being written into the targets.
   bool sending = false;
   // Counts every change of the clock made by a tick, a MIDI note or a stop, so that a step loop
@@ -149,10 +157,10 @@ class mi final : public CMDKMachineInterface {
 class MachineCall {
  public:
   explicit MachineCall(mi& machine) : m_(machine) {
-    if (m_.activeCalls++ == 0) m_.Settle();
+    if (m_.activeCalls++ == 0 && m_.Unsettled()) m_.Settle();
   }
   ~MachineCall() {
-    if (--m_.activeCalls == 0) m_.Settle();
+    if (--m_.activeCalls == 0 && m_.Unsettled()) m_.Settle();
   }
   MachineCall(const MachineCall&) = delete;
   MachineCall& operator=(const MachineCall&) = delete;

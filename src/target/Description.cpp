@@ -2,31 +2,10 @@
 
 #include "target/TargetParam.h"
 
-namespace {
-// No real machine comes near these; a larger count is damage, not a description.
-constexpr int32_t kMaxCount = 4096;
-// The host's patterns hold at most 128 tracks, and so does every machine's track block we know
-// of; twice that leaves room for an odd machine while a reset stays a few kilobytes. A trackMax
-// beyond it would have every reset write (and a lying one, write past) megabytes to gigabytes.
-constexpr int32_t kMaxTrackRows = 256;
-
-bool CountSound(int32_t count) { return count >= 0 && count <= kMaxCount; }
-}  // namespace
-
 bool DescriptionIsSound(const CMachineInfo* info) {
-  if (info == nullptr) return false;
-  if (!CountSound(info->globalParamCount) || !CountSound(info->trackParamCount) ||
-      !CountSound(info->attrCount) || info->trackMax < 0 ||
-      info->trackMax > kMaxTrackRows)
-    return false;
-  const int32_t params = info->globalParamCount + info->trackParamCount;
-  if (params > 0 && info->paramList == nullptr) return false;
-  for (int32_t p = 0; p < params; ++p)
-    if (info->paramList[p] == nullptr) return false;
-  if (info->attrCount > 0 && info->attrList == nullptr) return false;
-  for (int32_t a = 0; a < info->attrCount; ++a)
-    if (info->attrList[a] == nullptr) return false;
-  return true;
+  return info != nullptr && CountsSound(*info) &&
+         EntriesPresent(info->paramList, info->globalParamCount + info->trackParamCount) &&
+         EntriesPresent(info->attrList, info->attrCount);
 }
 
 const CParameterInfo* ParamDescriptor(const CMachineInfo& info, int32_t kind, int32_t index) {

@@ -56,11 +56,6 @@ CTargetParam::CTargetParam(mi* owner, CHostMachine* ownRecord) : CTargetParam() 
   // same for every machine, so a slot found by another machine stays good for all.
 }
 
-CMachineInterface* CTargetParam::TargetInterface(CHostMachine* m) {
-  if (!interfaceSlotFound || m == nullptr) return nullptr;
-  return static_cast<CMachineInterface*>(reinterpret_cast<void* const*>(m)[interfaceSlot]);
-}
-
 const CMachineInfo* CTargetParam::CurrentDescription() const {
   if (!Usable() || host == nullptr) return nullptr;
   const CMachineInfo* info = host->QueryMachineInfo(machine);
