@@ -4,7 +4,7 @@
 
 #include "target/TargetParam.h"
 
-mi::mi() : firstWork(true), playing(false), activeCalls(0) {
+mi::mi() {
   globalValues = &gvals;
   trackValues = tvals;
   attrValues = &avals;

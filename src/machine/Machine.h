@@ -109,15 +109,13 @@ class mi final : public CMDKMachineInterface {
   TrackValues tvals[kMaxTracks];
   int32_t avals;
 
-  // Work's three gates fill one word, so that an idle block tests them in one compare: the first
-  // work call is still to come; playing; and the calls of this machine under way on the stack
-  // that call out of it (tick, work that plays, MIDI), inside which a target may call back into
-  // the machine. Only the machine's own calls write them, and the host makes those one at a time
-  // (the step loop's clockChanges relies on the same). Set by the constructor: bit-fields take no
-  // initialisers in C++17.
-  uint32_t firstWork : 1;
-  uint32_t playing : 1;
-  uint32_t activeCalls : 30;
+  bool firstWork = true;
+  bool playing = false;
+  // Calls of this machine under way on the stack that call out of it (tick, work that plays,
+  // MIDI), inside which a target may call back into the machine. A field of its own, never packed
+  // with the flags beside it: a host that stops playback from another thread while a block plays
+  // may lose that stop, but must never leave this count wrong, which would silence the machine.
+  int32_t activeCalls = 0;
   // Runtime fields start at what the parameters' defaults give, so that a first tick without
   // Step Len Div cannot divide by zero.
   float velScale = 1.0f;

@@ -34,7 +34,7 @@ __attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo&
 
 bool mi::OnSamples(float* buffer, int32_t numSamples, int32_t mode) {
   // Most blocks bring no step: playing, outside this machine's own calls, past the first call, and
-  // the count stays within the step. One compare tests the three gates; the count is added
+  // the count stays within the step. The count is added
   // unsigned, where a negative block carries out (so it takes the long way), and compared against
   // samplesPerStep, which is never negative.
   if (activeCalls == 0 && !firstWork && playing) {
@@ -154,8 +154,17 @@ void mi::PlayStep(int32_t step) {
   // One machine takes both values in a single tick; otherwise each machine takes its own, the
   // note's machine first.
   if (noteUsable && velUsable && noteTarget->machine == velTarget->machine) {
-    send::Send<send::kReset>(*noteTarget, destTrack, noteValue);
-    send::Send<send::kTick>(*velTarget, destTrack, velocity);
+    using send::Sent;
+    const Sent noteSent = send::Send<send::kReset>(*noteTarget, destTrack, noteValue);
+    // A machine whose description no longer holds one of the two parameters takes the other as
+    // if it were alone: the velocity with the reset the note did not make, or the note with the
+    // tick the velocity did not bring.
+    if (noteSent == Sent::kRefused) {
+      send::Send<send::kReset | send::kTick>(*velTarget, destTrack, velocity);
+    } else if (send::Send<send::kTick>(*velTarget, destTrack, velocity) == Sent::kRefused &&
+               noteSent == Sent::kWritten) {
+      send::Send<send::kReset | send::kTick>(*noteTarget, destTrack, noteValue);
+    }
   } else {
     if (noteUsable) send::Send<send::kReset | send::kTick>(*noteTarget, destTrack, noteValue);
     if (velUsable) send::Send<send::kReset | send::kTick>(*velTarget, destTrack, velocity);

@@ -117,18 +117,24 @@ __attribute__((always_inline)) inline size_t ResetBlocks(CMachineInterface& i,
 
 enum Flags : unsigned { kReset = 1, kTick = 2 };
 
+// What became of a send. A track beyond the machine's rows is the one skip a well-behaved song
+// meets (the machine has fewer tracks than Target Track); refused is a description that does not
+// hold the target's parameter (any more), or a machine that cannot be reached.
+enum class Sent { kWritten, kTrackBeyondRows, kRefused };
+
 // The attribute half of a send: an attribute has no reset, and takes the value whole.
 template <unsigned kFlags, class ValueOf>
-__attribute__((noinline)) void SendToAttribute(CMachineInterface& i, const CMachineInfo& info,
+__attribute__((noinline)) Sent SendToAttribute(CMachineInterface& i, const CMachineInfo& info,
                                                int32_t index, ValueOf valueOf) {
   const CAttributeInfo* a = AttributeDescriptor(info, index);
-  if (i.attrValues == nullptr || a == nullptr) return;
+  if (i.attrValues == nullptr || a == nullptr) return Sent::kRefused;
   // The word-sized stand-in the step player scales onto (CTargetParam::Descriptor).
   const CParameterInfo standIn{ptWord, a->label, a->label, a->lowest, a->highest, 0, 0,
                                a->valueDefault};
   const int32_t value = valueOf(standIn);
   std::memcpy(static_cast<int32_t*>(i.attrValues) + index, &value, sizeof value);
   if (kFlags & kTick) i.ApplyAttributes();
+  return Sent::kWritten;
 }
 
 // Stores the value valueOf(descriptor) gives into target's parameter, after a reset of the
@@ -139,34 +145,36 @@ __attribute__((noinline)) void SendToAttribute(CMachineInterface& i, const CMach
 // The description is checked before the first byte is written: the counts, then every entry they
 // promise; the walks that follow run without checks of their own.
 template <unsigned kFlags, class ValueOf>
-__attribute__((always_inline)) inline void Send(const CTargetParam& target, int32_t track,
+__attribute__((always_inline)) inline Sent Send(const CTargetParam& target, int32_t track,
                                                 ValueOf valueOf) {
   const CMachineInfo* info = target.host->QueryMachineInfo(target.machine);
-  if (info == nullptr || !CountsSound(*info)) return;
+  if (info == nullptr || !CountsSound(*info)) return Sent::kRefused;
   const int32_t kind = target.kind;
   const int32_t rows = info->trackMax;
   // A track beyond the machine's rows is skipped whole: no reset, no write, no call.
-  if (kind == tkTrack && static_cast<uint32_t>(track) >= static_cast<uint32_t>(rows)) return;
+  if (kind == tkTrack && static_cast<uint32_t>(track) >= static_cast<uint32_t>(rows))
+    return Sent::kTrackBeyondRows;
   CMachineInterface* i = CTargetParam::TargetInterface(target.machine);
-  if (i == nullptr) return;
+  if (i == nullptr) return Sent::kRefused;
   const CParameterInfo* const* params = info->paramList;
   const int32_t globals = info->globalParamCount;
   const int32_t rowParams = info->trackParamCount;
   if (!EntriesPresent(params, globals + rowParams) ||
       !EntriesPresent(info->attrList, info->attrCount))
-    return;
+    return Sent::kRefused;
   const int32_t index = target.paramIndex;
   const CParameterInfo* const* row = params + globals;
   const CParameterInfo* d;
   if (kind == tkTrack) {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(rowParams)) return;
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(rowParams)) return Sent::kRefused;
     d = row[index];
   } else if (kind == tkGlobal) {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(globals)) return;
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(globals)) return Sent::kRefused;
     d = params[index];
+  } else if (kind == tkAttribute) {
+    return SendToAttribute<kFlags>(*i, *info, index, valueOf);
   } else {
-    if (kind == tkAttribute) SendToAttribute<kFlags>(*i, *info, index, valueOf);
-    return;
+    return Sent::kRefused;
   }
   const int32_t type = d->paramType;
   const int32_t value = valueOf(*d);
@@ -188,6 +196,7 @@ __attribute__((always_inline)) inline void Send(const CTargetParam& target, int3
     Store(g + Widths(params, params + place), type, value);
   }
   if (kFlags & kTick) i->ProcessTick();
+  return Sent::kWritten;
 }
 
 }  // namespace send
