@@ -9,7 +9,7 @@
 
 #include "host/HostCallbacks.h"
 #include "host/MachineInterface.h"
-#include "target/Description.h"
+#include "target/DescriptionCheck.h"
 #include "target/TargetParam.h"
 
 namespace send {
@@ -99,9 +99,9 @@ __attribute__((always_inline)) inline void CopyFirstRow(uint8_t* t, size_t row, 
   }
 }
 
-// Every global value and every value of all `rows` rows at its no-value code; returns the bytes
-// of one row (0 when the machine has no track block).
-__attribute__((always_inline)) inline size_t ResetBlocks(CMachineInterface& i,
+// The first half of a send: every global value and every value of all `rows` rows at its no-value
+// code; returns the bytes of one row (0 when the machine has no track block).
+__attribute__((always_inline)) inline size_t ResetToNoValue(CMachineInterface& i,
                                                          const CParameterInfo* const* params,
                                                          int32_t globals, int32_t rowParams,
                                                          int32_t rows) {
@@ -113,6 +113,33 @@ __attribute__((always_inline)) inline size_t ResetBlocks(CMachineInterface& i,
   const auto bytes = static_cast<size_t>(StoreNoValues(t, row, rowParams) - t);
   CopyFirstRow(t, bytes, bytes * static_cast<size_t>(rows));
   return bytes;
+}
+
+// The second half of a send: value, cut to the width of its type, at the place of global or track
+// parameter index (in row `track`). rowBytes is the row's width when the reset has just found it
+// (kRowKnown), and walked here otherwise.
+template <bool kRowKnown>
+__attribute__((always_inline)) inline void WriteParamValue(CMachineInterface& i,
+                                                           const CParameterInfo* const* params,
+                                                           int32_t globals, int32_t rowParams,
+                                                           int32_t kind, int32_t index,
+                                                           int32_t track, int32_t type,
+                                                           int32_t value, size_t rowBytes) {
+  // Only the low 8 bits of the index place the value, as in ParamOffset.
+  const uint8_t place = static_cast<uint8_t>(index);
+  if (kind == tkTrack) {
+    const CParameterInfo* const* row = params + globals;
+    if (auto* t = static_cast<uint8_t*>(i.trackValues)) {
+      size_t offset = Widths(row, row + place);
+      if (track != 0) {
+        if (!kRowKnown) rowBytes = Widths(row, row + rowParams);
+        offset += static_cast<size_t>(track) * rowBytes;
+      }
+      Store(t + offset, type, value);
+    }
+  } else if (auto* g = static_cast<uint8_t*>(i.globalValues)) {
+    Store(g + Widths(params, params + place), type, value);
+  }
 }
 
 enum Flags : unsigned { kReset = 1, kTick = 2 };
@@ -180,21 +207,9 @@ __attribute__((always_inline)) inline Sent Send(const CTargetParam& target, int3
   const int32_t value = valueOf(*d);
 
   size_t rowBytes = 0;
-  if (kFlags & kReset) rowBytes = ResetBlocks(*i, params, globals, rowParams, rows);
-  // Only the low 8 bits of the index place the value, as in ParamOffset.
-  const uint8_t place = static_cast<uint8_t>(index);
-  if (kind == tkTrack) {
-    if (auto* t = static_cast<uint8_t*>(i->trackValues)) {
-      size_t offset = Widths(row, row + place);
-      if (track != 0) {
-        if (!(kFlags & kReset)) rowBytes = Widths(row, row + rowParams);
-        offset += static_cast<size_t>(track) * rowBytes;
-      }
-      Store(t + offset, type, value);
-    }
-  } else if (auto* g = static_cast<uint8_t*>(i->globalValues)) {
-    Store(g + Widths(params, params + place), type, value);
-  }
+  if (kFlags & kReset) rowBytes = ResetToNoValue(*i, params, globals, rowParams, rows);
+  WriteParamValue<(kFlags & kReset) != 0>(*i, params, globals, rowParams, kind, index, track, type,
+                                         value, rowBytes);
   if (kFlags & kTick) i->ProcessTick();
   return Sent::kWritten;
 }

@@ -9,7 +9,7 @@
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
 #include "platform/Platform.h"
-#include "target/Description.h"
+#include "target/DescriptionCheck.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // cached between sends: the description is asked for afresh, and the offsets walked each time.
 #include "target/ValueWriter.h"
 
-#include "target/Description.h"
+#include "target/DescriptionCheck.h"
 #include "target/Send.h"
 #include "target/TargetParam.h"
 
@@ -40,8 +40,8 @@ void WriteParamValue(const CMachineInfo& info, int32_t kind, int32_t index, int3
 
 void ResetToNoValue(CHostMachine* machine, const CMachineInfo& info) {
   if (CMachineInterface* i = CTargetParam::TargetInterface(machine))
-    send::ResetBlocks(*i, info.paramList, info.globalParamCount, info.trackParamCount,
-                      info.trackMax);
+    send::ResetToNoValue(*i, info.paramList, info.globalParamCount, info.trackParamCount,
+                         info.trackMax);
 }
 
 void SendValue(CTargetParam& target, int32_t track, int32_t value, bool callTick, bool resetFirst) {

@@ -1,5 +1,5 @@
-// Reading another machine's description safely: it comes from the host or from another machine,
-// and a damaged song or a changed machine may name parameters it does not have.
+// Checking another machine's description before reading it: it comes from the host or from another
+// machine, and a damaged song or a changed machine may name parameters it does not have.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "target/Description.h"
+#include "target/DescriptionCheck.h"
 
 #include "target/TargetParam.h"
 
