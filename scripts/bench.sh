@@ -3,15 +3,13 @@
 # step beside its floor, and prints the results as the Markdown tables of README's Performance
 # section (the benchmark's own report goes to stderr).
 #   scripts/bench.sh [--build-only] [Google Benchmark options, e.g. --benchmark_filter=PlayStep]
-# KT_BENCH_BUILD chooses the build folder (default build/bench).
+# The build is the preset "bench" (CMakePresets.json), in build/bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${KT_BENCH_BUILD:-$root/build/bench}"
+build="$root/build/bench"
 "$root/scripts/setup.sh"
 # Optimised as the DLL is; -g only so that callgrind can name the functions.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
-  -DKT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target kt_bench kt_instructions >/dev/null
+(cd "$root" && cmake --workflow --preset bench) >&2
 if [ "${1:-}" = "--build-only" ]; then exit 0; fi
 
 json="$build/bench.json"

@@ -3,7 +3,13 @@
 # under Wine and the native build, prints the timeline and draws a piano roll of what Synth got.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh" >/dev/null
+"$root/scripts/setup.sh"
+# Only what the demo needs of each build: our host and the machine library.
+cd "$root"
+for build in native win32; do
+  cmake --preset "$build" --log-level=WARNING
+  cmake --build --preset "demo-$build"
+done
 . "$root/scripts/display.sh"
 export KT_WINEPREFIX="$root/build/wineprefix"
 out="$root/build/demo"

@@ -15,7 +15,7 @@ export KT_WINEPREFIX="${KT_WINEPREFIX:-$root/build/wineprefix}"
 # The test program opens the dialog, writes its place on the screen to <folder>/ready and keeps it
 # open until <folder>/done exists.
 shot="$(mktemp -d)"
-trap 'rm -rf "$shot"' EXIT
+kt_at_exit "rm -rf '$shot'"
 export KT_DIALOG_SHOT="Z:${shot//\//\\}"
 "$root/cmake/wine-run.sh" "$build/bin/kt_ui_tests.exe" --gtest_filter=Win32Dialog.Screenshot &
 program=$!

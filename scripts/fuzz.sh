@@ -6,9 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/setup.sh"
 build="$root/build/fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKT_FUZZ=ON -DKT_BUILD_TESTS=OFF -DKT_SANITIZE=address,undefined >/dev/null
-cmake --build "$build" --target fuzz_saved_data fuzz_host_calls -j "$(nproc)"
+(cd "$root" && cmake --preset fuzz --log-level=WARNING && cmake --build --preset fuzz)
 for target in saved_data host_calls; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts"

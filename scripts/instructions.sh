@@ -4,7 +4,7 @@
 #   scripts/instructions.sh [runs per case, default 1000] [part of a case name]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${KT_BENCH_BUILD:-$root/build/bench}"
+build="$root/build/bench"
 runs="${1:-1000}"
 only="${2:-}"
 "$root/scripts/bench.sh" --build-only

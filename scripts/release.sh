@@ -15,7 +15,7 @@ echo "== Windows tests under Wine"
 export KT_WINEPREFIX="$root/build/wineprefix"
 # The first start of a prefix sets it up; do it once before the tests run side by side.
 "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+(cd "$root" && ctest --preset win32 -j "$(nproc)")
 
 echo "== the release archive"
 rm -rf "$out"

@@ -73,6 +73,8 @@ class mi final : public CMDKMachineInterface {
   void OnInitialise(CMachineDataInput* input) override;
   void OnSave(CMachineDataOutput* output) override;
 
+  // A work call's block, the whole way: the gates one by one, the backlog, the steps due.
+  bool CountBlock(float* buffer, int32_t numSamples, int32_t mode);
   // Playback: plays one step into the targets at once; work or MIDI thread, allocates nothing.
   // From inside a send (a target calling back), it plays nothing.
   void PlayStep(int32_t step);
@@ -87,6 +89,8 @@ class mi final : public CMDKMachineInterface {
   void TargetsChanged();
   // Between the machine's calls: takes the dialog's choice, shows changed records.
   void Settle();
+  // A choice waits, or the records changed since they were last shown: Settle has work to do.
+  bool Unsettled() const { return !targetsShown || handover.Offered(); }
   // The assignment as seen from outside the machine's own calls (dialog, texts, save): copies.
   void ReadTargets(CTargetParam& note, CTargetParam& vel);
 
@@ -106,6 +110,12 @@ class mi final : public CMDKMachineInterface {
   int32_t avals;
 
   bool firstWork = true;
+  bool playing = false;
+  // Calls of this machine under way on the stack that call out of it (tick, work that plays,
+  // MIDI), inside which a target may call back into the machine. A field of its own, never packed
+  // with the flags beside it: a host that stops playback from another thread while a block plays
+  // may lose that stop, but must never leave this count wrong, which would silence the machine.
+  int32_t activeCalls = 0;
   // Runtime fields start at what the parameters' defaults give, so that a first tick without
   // Step Len Div cannot divide by zero.
   float velScale = 1.0f;
@@ -119,7 +129,6 @@ class mi final : public CMDKMachineInterface {
   bool looping = true;
   bool dotsOff = false;
   int32_t offHandling = 0;
-  bool playing = false;
   int32_t curStep = -1;
   int32_t sampleCount = 0;
 
@@ -128,9 +137,6 @@ class mi final : public CMDKMachineInterface {
   // The dialog's choice in, the records out (machine/TargetHandover.h).
   TargetHandover handover;
   bool targetsShown = true;
-  // Calls of this machine under way on the stack that call out of it: tick, work that plays, MIDI.
-  // A target may call back into the machine from inside them.
-  int32_t activeCalls = 0;
   // A step is being written into the targets.
   bool sending = false;
   // Counts every change of the clock made by a tick, a MIDI note or a stop, so that a step loop
@@ -149,10 +155,10 @@ class mi final : public CMDKMachineInterface {
 class MachineCall {
  public:
   explicit MachineCall(mi& machine) : m_(machine) {
-    if (m_.activeCalls++ == 0) m_.Settle();
+    if (m_.activeCalls++ == 0 && m_.Unsettled()) m_.Settle();
   }
   ~MachineCall() {
-    if (--m_.activeCalls == 0) m_.Settle();
+    if (--m_.activeCalls == 0 && m_.Unsettled()) m_.Settle();
   }
   MachineCall(const MachineCall&) = delete;
   MachineCall& operator=(const MachineCall&) = delete;

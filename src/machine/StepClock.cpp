@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "machine/Machine.h"
+#include "target/Send.h"
 #include "target/TargetParam.h"
-#include "target/ValueWriter.h"
 
 namespace {
 
@@ -14,9 +14,43 @@ bool IsUsable(const CTargetParam* target) { return target != nullptr && target->
 // The note an off step sends, by 'off' Mode: a note-off, or "no value" for '...' and Skip.
 int32_t OffStepNote(int32_t offHandling) { return offHandling == 1 || offHandling == 2 ? 0 : kNoteOff; }
 
+// A step's velocity v at Vel Mult `scale`, onto the range of the parameter p.
+__attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo& p, int32_t v,
+                                                           float scale) {
+  if (p.paramType == ptSwitch) return v > 128 ? 1 : 0;
+  // Both steps round to single precision, which shifts some results by one against exact
+  // arithmetic (128 at Vel Mult 128 gives 127); those values are the machine's. float(v) is exact
+  // for every velocity a step can hold.
+  const float q = static_cast<float>(v) / 254.0f;
+  float x = q * scale;
+  if (x < 0.0f) x = 0.0f;
+  if (x > 1.0f) x = 1.0f;
+  const double min = p.lowest;
+  const double max = p.highest;
+  return static_cast<int32_t>((max - min) * static_cast<double>(x) + min);
+}
+
 }  // namespace
 
-bool mi::OnSamples(float*, int32_t numSamples, int32_t) {
+bool mi::OnSamples(float* buffer, int32_t numSamples, int32_t mode) {
+  // Most blocks bring no step: playing, outside this machine's own calls, past the first call, and
+  // the count stays within the step. The count is added
+  // unsigned, where a negative block carries out (so it takes the long way), and compared against
+  // samplesPerStep, which is never negative.
+  if (activeCalls == 0 && !firstWork && playing) {
+    const uint32_t count = static_cast<uint32_t>(sampleCount) + static_cast<uint32_t>(numSamples);
+    if (count >= static_cast<uint32_t>(numSamples) &&
+        count <= static_cast<uint32_t>(samplesPerStep)) {
+      sampleCount = static_cast<int32_t>(count);
+      return false;
+    }
+  }
+  return CountBlock(buffer, numSamples, mode);
+}
+
+// Out of line, so that the common block above pays for none of this; OnSamples' own arguments,
+// so that it passes them on as they came.
+__attribute__((noinline)) bool mi::CountBlock(float*, int32_t numSamples, int32_t) {
   // A work call made from inside one of this machine's calls comes from a target, not from the
   // host's audio loop: the outer call is counting this machine's time, so it counts nothing (and a
   // target that works us from its tick cannot recurse).
@@ -37,7 +71,6 @@ bool mi::OnSamples(float*, int32_t numSamples, int32_t) {
   const int64_t period = samplesPerStep > 0 ? samplesPerStep : 1;
   const int64_t most = samplesPerStep + static_cast<int64_t>(numSamples) * period;
   if (count > most) count = most;
-  // Most blocks bring no step: they only count, and skip the set-up of the step loop.
   if (count > samplesPerStep)
     PlayDueSteps(count);
   else
@@ -104,22 +137,37 @@ void mi::PlayStep(int32_t step) {
   // the step's state changes but no send: playing into the targets again from there could recurse
   // without end.
   if (sending || step < 0 || step >= ActiveSteps()) return;
-  const int32_t stored = stepNote[step];
-  const int32_t note = stored == kNoteOff ? OffStepNote(offHandling) : stored;
-  const int32_t velocity = ScaleVelocity(stepVel[step]);
   const bool noteUsable = IsUsable(noteTarget);
   const bool velUsable = IsUsable(velTarget);
   if (!noteUsable && !velUsable) return;
+  const int32_t stored = stepNote[step];
+  const int32_t note = stored == kNoteOff ? OffStepNote(offHandling) : stored;
+  const auto noteValue = [note](const CParameterInfo&) { return note; };
+  // The velocity is scaled onto the range its target has at its send, by the description that
+  // send asked for (another machine's tick may have come in between).
+  const auto velocity = [v = stepVel[step], scale = velScale](const CParameterInfo& p)
+                            __attribute__((always_inline)) {
+    return VelocityOnto(p, v, scale);
+  };
 
   sending = true;
   // One machine takes both values in a single tick; otherwise each machine takes its own, the
   // note's machine first.
   if (noteUsable && velUsable && noteTarget->machine == velTarget->machine) {
-    SendValue(*noteTarget, destTrack, note, false, true);
-    SendValue(*velTarget, destTrack, velocity, true, false);
+    using send::Sent;
+    const Sent noteSent = send::Send<send::kReset>(*noteTarget, destTrack, noteValue);
+    // A machine whose description no longer holds one of the two parameters takes the other as
+    // if it were alone: the velocity with the reset the note did not make, or the note with the
+    // tick the velocity did not bring.
+    if (noteSent == Sent::kRefused) {
+      send::Send<send::kReset | send::kTick>(*velTarget, destTrack, velocity);
+    } else if (send::Send<send::kTick>(*velTarget, destTrack, velocity) == Sent::kRefused &&
+               noteSent == Sent::kWritten) {
+      send::Send<send::kReset | send::kTick>(*noteTarget, destTrack, noteValue);
+    }
   } else {
-    if (noteUsable) SendValue(*noteTarget, destTrack, note, true, true);
-    if (velUsable) SendValue(*velTarget, destTrack, velocity, true, true);
+    if (noteUsable) send::Send<send::kReset | send::kTick>(*noteTarget, destTrack, noteValue);
+    if (velUsable) send::Send<send::kReset | send::kTick>(*velTarget, destTrack, velocity);
   }
   sending = false;
 }
@@ -134,17 +182,5 @@ int32_t mi::ScaleVelocityFor(const CTargetParam& target, int32_t v) const {
   if (info == nullptr) return v;
   CParameterInfo attribute;
   const CParameterInfo* p = target.Descriptor(*info, attribute);
-  if (p == nullptr) return v;
-  if (p->paramType == ptSwitch) return v > 128 ? 1 : 0;
-
-  // Both steps round to single precision, which shifts some results by one against exact
-  // arithmetic (128 at Vel Mult 128 gives 127); those values are the machine's. float(v) is exact
-  // for every velocity a step can hold.
-  const float q = static_cast<float>(v) / 254.0f;
-  float x = q * velScale;
-  if (x < 0.0f) x = 0.0f;
-  if (x > 1.0f) x = 1.0f;
-  const double min = p->lowest;
-  const double max = p->highest;
-  return static_cast<int32_t>((max - min) * static_cast<double>(x) + min);
+  return p != nullptr ? VelocityOnto(*p, v, velScale) : v;
 }

@@ -9,7 +9,7 @@
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
 #include "platform/Platform.h"
-#include "target/Description.h"
+#include "target/DescriptionCheck.h"
 
 namespace {
 
@@ -54,11 +54,6 @@ CTargetParam::CTargetParam(mi* owner, CHostMachine* ownRecord) : CTargetParam() 
   }
   // A failed search is this machine's alone (the host gave it a bad record): the layout is the
   // same for every machine, so a slot found by another machine stays good for all.
-}
-
-CMachineInterface* CTargetParam::TargetInterface(CHostMachine* m) {
-  if (!interfaceSlotFound || m == nullptr) return nullptr;
-  return static_cast<CMachineInterface*>(reinterpret_cast<void* const*>(m)[interfaceSlot]);
 }
 
 const CMachineInfo* CTargetParam::CurrentDescription() const {

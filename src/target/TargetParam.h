@@ -10,6 +10,7 @@
 
 #include "host/HostCallbacks.h"
 #include "host/MachineInterface.h"
+#include "machine/ModuleState.h"
 
 class mi;
 
@@ -50,8 +51,11 @@ class CTargetParam {
   // A copy that belongs to no machine: changing it tells no one.
   CTargetParam Detached() const;
 
-  // Another machine's interface object through its host record, or null.
-  static CMachineInterface* TargetInterface(CHostMachine* machine);
+  // Another machine's interface object through its host record, or null. Inline: every send asks.
+  __attribute__((always_inline)) static CMachineInterface* TargetInterface(CHostMachine* machine) {
+    if (!interfaceSlotFound || machine == nullptr) return nullptr;
+    return static_cast<CMachineInterface*>(reinterpret_cast<void* const*>(machine)[interfaceSlot]);
+  }
 
   CHostCallbacks* host;
   CHostMachine* ownMachine;

@@ -20,5 +20,10 @@ void WriteParamValue(const CMachineInfo& info, int32_t kind, int32_t index, int3
 // Sets every global value and every track value of all trackMax rows to its no-value code.
 void ResetToNoValue(CHostMachine* machine, const CMachineInfo& info);
 
-// The step player's one write: work or MIDI thread, no allocation, silent when it cannot be done.
+// SendValue's two flags, by name at every call.
+constexpr bool kCallTick = true, kNoTick = false;
+constexpr bool kResetFirst = true, kNoReset = false;
+
+// One write into a target, as the step player makes it (machine/StepClock.cpp, through the same
+// send of target/Send.h): work or MIDI thread, no allocation, silent when it cannot be done.
 void SendValue(CTargetParam& target, int32_t track, int32_t value, bool callTick, bool resetFirst);

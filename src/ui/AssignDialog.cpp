@@ -8,7 +8,7 @@
 
 #include "machine/Machine.h"
 #include "platform/Platform.h"
-#include "target/Description.h"
+#include "target/DescriptionCheck.h"
 #include "target/TargetParam.h"
 
 namespace {
@@ -31,12 +31,23 @@ void ShortName(char* name, CHostCallbacks& host, CHostMachine* machine) {
 }
 
 // Appends to text (kDialogTextSize bytes), shortened to fit.
-void Append(char* text, const char* format, const char* argument) {
+// Out of line: inlined, the compiler would warn of the very shortening this is for.
+__attribute__((noinline)) void Append(char* text, const char* format, const char* argument) {
   const size_t used = std::strlen(text);
   std::snprintf(text + used, kDialogTextSize - used, format, argument);
 }
 
 }  // namespace
+
+// The steps of the dialog, in the order it takes them; this file's alone.
+static void FillMachineBox(DialogModel& dialog, CHostCallbacks& host, const char* ownName);
+static void SelectCurrentMachine(DialogModel& dialog, const CTargetParam& target);
+static void RefillParamLists(DialogModel& dialog, mi& machine);
+static void SelectCurrentEntry(DialogModel& dialog, ParamListId list, const CTargetParam& target);
+static void ApplyAssignment(DialogModel& dialog, mi& machine);
+static void ApplyEntry(const char* entry, const char* machineName, CTargetParam& target);
+// The info text for the machine's current assignment, into text (kDialogTextSize bytes).
+static void FormatInfoText(char* text, mi& machine);
 
 CMyDataOut::CMyDataOut(DialogModel* destination_, AddMessage addMessage_, const char* leaveOut_)
     : destination(destination_), addMessage(addMessage_), leaveOut{} {

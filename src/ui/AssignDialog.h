@@ -10,7 +10,6 @@
 #include "ui/DialogModel.h"
 #include "ui/ListEntry.h"
 
-class CTargetParam;
 class mi;
 
 // Collects the host's enumeration of machine names into the machine box, leaving out the own
@@ -29,18 +28,11 @@ class CMyDataOut final : public CMachineDataOutput {
   char leaveOut[kDialogTextSize];
 };
 
+// Fills every control for the machine's current assignment (WM_INITDIALOG).
 void InitAssignDialog(DialogModel& dialog, mi& machine);
-void FillMachineBox(DialogModel& dialog, CHostCallbacks& host, const char* ownName);
-void SelectCurrentMachine(DialogModel& dialog, const CTargetParam& target);
-void RefillParamLists(DialogModel& dialog, mi& machine);
+// Adds the entries of the machine's parameters that pass the filter (ui/ListEntry.h) to the list.
 void FillParamList(DialogModel& dialog, ParamListId list, CHostCallbacks& host,
                    CHostMachine* machine, uint8_t filter);
-void SelectCurrentEntry(DialogModel& dialog, ParamListId list, const CTargetParam& target);
-void ApplyAssignment(DialogModel& dialog, mi& machine);
-void ApplyEntry(const char* entry, const char* machineName, CTargetParam& target);
-
-// The info text for the machine's current assignment, into text (kDialogTextSize bytes).
-void FormatInfoText(char* text, mi& machine);
 
 // A command from a control of the dialog, for the dialog procedure of either platform.
 struct DialogCommandResult {

@@ -56,6 +56,38 @@ TEST_F(PlayStep, TwoMachinesAreEachCalledOnceTheNotesFirst) {
   EXPECT_EQ(other.calls[0].tracks, Rows(0, 199));
 }
 
+// Each send asks the host for its machine's description once and keeps nothing of it: a step
+// asks twice, whether its targets sit on one machine or on two.
+TEST_F(PlayStep, EachSendAsksTheHostOnce) {
+  AssignToSynth();
+  int queries = host.infoQueries;
+  m->PlayStep(2);
+  EXPECT_EQ(host.infoQueries - queries, 2) << "one machine";
+  host.Add("Other", fake::SynthDescription());
+  m->velTarget->Assign("Other", tkTrack, 1);
+  queries = host.infoQueries;
+  m->PlayStep(2);
+  EXPECT_EQ(host.infoQueries - queries, 2) << "two machines";
+}
+
+// The note's machine, in its tick, has the velocity's machine given another description (the old
+// one freed at once): the velocity is scaled onto the range its own send finds.
+TEST_F(PlayStep, TheVelocityFollowsTheDescriptionItsSendFinds) {
+  fake::TestMachine& other = host.Add("Other", fake::SynthDescription());
+  m->noteTarget->Assign("Synth", tkTrack, 0);
+  m->velTarget->Assign("Other", tkTrack, 1);
+  synth->onTick = [this] {
+    host.Replace("Other", std::make_shared<fake::Description>(
+                              std::vector<fake::Param>{{ptNote, "Root", 1, 156, 0}},
+                              std::vector<fake::Param>{{ptNote, "Note", 1, 156, 0},
+                                                       {ptByte, "Level", 0, 100, 255}},
+                              std::vector<fake::Attr>{}, 16));
+  };
+  m->PlayStep(2);
+  ASSERT_EQ(other.calls.size(), 1u);
+  EXPECT_EQ(other.calls[0].tracks[1], 78) << "200 of 254 onto 0 to 100";
+}
+
 // Only one target usable, or none: an unassigned record, a pending one, and one that could not be
 // allocated all count as not usable.
 TEST_F(PlayStep, OnlyUsableTargetsAreWritten) {

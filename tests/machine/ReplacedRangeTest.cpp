@@ -108,18 +108,41 @@ TEST_F(ReplacedRange, VelocityTakesTheRangeTheTargetHasNow) {
   }
 }
 
-// Kept disabled: a fault of the machine, not yet mended. With both targets on one machine the note
-// is written without a tick and the velocity's send brings the tick; once the velocity's parameter
-// is gone that send does nothing, so the note, whose parameter is still there, never plays.
-TEST_F(ReplacedRange, DISABLED_NoteStillPlaysWhenTheVelocityParameterBesideItIsGone) {
-  m->noteTarget->Assign("Ranges", tkTrack, 0);
-  m->velTarget->Assign("Ranges", tkTrack, 1);
-  StepDue(254);
-  const fake::Change velocityGone = [](fake::Lists& l) { l.tracks.pop_back(); };
-  host.Replace("Ranges", fake::Changed(*ranges->description, velocityGone));
-  Work(1);
-  ASSERT_EQ(ranges->calls.size(), 1u);
-  EXPECT_EQ(ranges->calls[0].tracks[0], playback::kFirstNote);
+// Both targets on one machine: the note goes in without a tick and the velocity's send brings it.
+// When the machine's description has lost one of the two parameters, the other is sent as if it
+// were alone, with its own reset and its own tick: the machine still takes what it has a place for.
+TEST_F(ReplacedRange, OneOfTwoParametersOnOneMachineGoneTheOtherIsSentAlone) {
+  struct Case {
+    const char* what;
+    int32_t noteKind, noteIndex;
+    fake::Change change;
+    int32_t kind, index, expected;  // where the one value that arrives stands, as the machine has it now
+    size_t clearedTrackByte;        // a byte of the track block the reset clears to Note's no-value
+  };
+  const Case cases[] = {
+      {"the velocity's parameter gone: the note comes with a tick", tkTrack, 0,
+       [](fake::Lists& l) { l.tracks.pop_back(); }, tkTrack, 0, playback::kFirstNote, 1},
+      {"the note's parameter gone: the velocity comes with a reset", tkGlobal, 0,
+       [](fake::Lists& l) { l.globals.clear(); }, tkTrack, 1, 254, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ranges->description = RangesDescription();
+    host.Replace("Ranges", ranges->description);
+    m->noteTarget->Assign("Ranges", c.noteKind, c.noteIndex);
+    m->velTarget->Assign("Ranges", tkTrack, 1);
+    StepDue(254);
+    host.Replace("Ranges", fake::Changed(*ranges->description, c.change));
+    ranges->calls.clear();
+    // What an earlier tick of the host left in the blocks: a reset must clear it.
+    ranges->Fill(0x77);
+    Work(1);
+    ASSERT_EQ(ranges->calls.size(), 1u);
+    const fake::Call& call = ranges->calls[0];
+    EXPECT_EQ(Seen(call, c.kind, c.index), c.expected);
+    EXPECT_EQ(call.tracks.at(c.clearedTrackByte), 0) << "the blocks were not reset";
+    EXPECT_TRUE(ranges->GuardsIntact());
+  }
 }
 
 }  // namespace

@@ -208,4 +208,19 @@ TEST_F(StepClock, WhileStoppedNothingIsCounted) {
   EXPECT_EQ(m->sampleCount, 10);
 }
 
+// A target that works this machine from inside its tick: that work call counts nothing and plays
+// nothing; the block that played the step counts on as before.
+TEST_F(StepClock, AWorkCallFromInsideASendCountsNothing) {
+  Trigger(0, 100);
+  int32_t seen = -1;
+  synth->onTick = [this, &seen] {
+    Work(50);
+    seen = m->sampleCount;
+  };
+  Work(50);
+  EXPECT_EQ(PlayedSteps(), Steps{0});
+  EXPECT_EQ(seen, 50) << "the count as the step left it";
+  EXPECT_EQ(m->sampleCount, 50);
+}
+
 }  // namespace

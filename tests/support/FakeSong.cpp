@@ -156,6 +156,7 @@ TestMachine& Host::Add(const std::string& name, std::shared_ptr<Description> des
   e->info = e->owned->description->info();
   e->record = std::make_unique<Record>();
   e->record->words[slot_] = e->iface;
+  e->record->entry = e.get();
   TestMachine& m = *e->owned;
   entries_.push_back(std::move(e));
   return m;
@@ -170,6 +171,7 @@ mi& Host::AddSequencer(const std::string& name, const std::vector<uint8_t>* save
   e->info = &MachineDescription();
   e->record = std::make_unique<Record>();
   e->record->words[slot_] = e->iface;
+  e->record->entry = e.get();
   mi& m = *e->sequencer;
   m.host = this;
   m.timing = &timing;
@@ -235,6 +237,13 @@ std::vector<uint8_t> Host::Save(mi& machine) {
 }
 
 Host::Entry* Host::EntryOf(CHostMachine* machine) {
+  // A record of this host points back at its entry; anything else handed in (null, the stand-in a
+  // failing CurrentMachine gives out) is searched for, and not found.
+  const auto* r = reinterpret_cast<const Record*>(machine);
+  if (r != nullptr && r->entry != nullptr) {
+    auto* e = static_cast<Entry*>(r->entry);
+    if (e->record.get() == r) return e;
+  }
   for (auto& e : entries_)
     if (reinterpret_cast<CHostMachine*>(e->record.get()) == machine) return e.get();
   return nullptr;

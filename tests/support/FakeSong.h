@@ -136,6 +136,8 @@ class TestMachine final : public CMachineInterface {
 struct Record {
   static constexpr int kWords = 64;
   void* words[kWords] = {};
+  // The host's own entry for the machine, so that its answers need no search.
+  void* entry = nullptr;
 };
 
 class Host;

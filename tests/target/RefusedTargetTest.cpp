@@ -115,8 +115,8 @@ struct Scene : Song {
 
 // The step player's two sends, with every flag.
 void PlayInto(CTargetParam& target) {
-  SendValue(target, 0, 60, false, true);
-  SendValue(target, 0, 100, true, false);
+  SendValue(target, 0, 60, kNoTick, kResetFirst);
+  SendValue(target, 0, 100, kCallTick, kNoReset);
 }
 
 TEST(RefusedTarget, ChosenInTheDialog) {
@@ -178,7 +178,7 @@ TEST(RefusedTarget, WholeDescriptionMustHoldWhatItsCountsPromise) {
   mi& seq = song.New();
   seq.noteTarget->Assign("Four", tkTrack, 1);
   ASSERT_TRUE(seq.noteTarget->Usable());
-  SendValue(*seq.noteTarget, 0, 100, true, false);
+  SendValue(*seq.noteTarget, 0, 100, kCallTick, kNoReset);
   EXPECT_EQ(song.four.tracks.data()[1], 100);
   EXPECT_EQ(song.four.calls.size(), 1u);
 }
@@ -194,7 +194,7 @@ TEST(RefusedTarget, MoreThan256Rows) {
     mi& seq = song.New();
     seq.velTarget->Assign("Four", tkTrack, 1);
     EXPECT_EQ(seq.velTarget->Usable(), taken) << rows << " rows";
-    SendValue(*seq.velTarget, rows - 1, 100, true, true);
+    SendValue(*seq.velTarget, rows - 1, 100, kCallTick, kResetFirst);
     scene::Bytes expected(four.tracks.size(), kPattern);
     if (taken) {
       for (int32_t r = 0; r < rows; ++r) {

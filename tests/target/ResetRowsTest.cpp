@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "target/SongScene.h"
@@ -37,6 +38,32 @@ TEST(ResetToNoValue, EveryRowOfAnyCountHoldsTheSameRow) {
     EXPECT_EQ(m.globals.Snapshot(), (scene::Bytes{0xCD, 0xAB, 0x09})) << trackMax << " rows";
     EXPECT_EQ(m.tracks.Snapshot(), rows) << trackMax << " rows";
     EXPECT_TRUE(m.GuardsIntact()) << trackMax << " rows";
+  }
+}
+
+// Rows of 1 to 40 bytes, each byte's no-value code its own, for row counts on both sides of the
+// lengths at which the copies change how they are made (in place up to 32 bytes, then memcpy).
+TEST(ResetToNoValue, RowsOfEveryShortWidth) {
+  for (int32_t width = 1; width <= 40; ++width) {
+    std::vector<fake::Param> params;
+    scene::Bytes row;
+    for (int32_t p = 0; p < width; ++p) {
+      params.push_back({ptByte, "P" + std::to_string(p), 0, 254, 10 + p});
+      row.push_back(static_cast<uint8_t>(10 + p));
+    }
+    for (const int32_t trackMax : {1, 2, 3, 4, 5, 7, 9, 15, 17, 31, 33, 64, 100, 256}) {
+      scene::Song song;
+      fake::TestMachine& m = song.host.Add(
+          "Rows", std::make_shared<fake::Description>(std::vector<fake::Param>{}, params,
+                                                      std::vector<fake::Attr>{}, trackMax));
+      song.New();
+      m.Fill(0x77);
+      ResetToNoValue(song.host.RecordOf("Rows"), *m.description->info());
+      scene::Bytes rows;
+      for (int32_t t = 0; t < trackMax; ++t) rows.insert(rows.end(), row.begin(), row.end());
+      EXPECT_EQ(m.tracks.Snapshot(), rows) << width << " bytes, " << trackMax << " rows";
+      EXPECT_TRUE(m.GuardsIntact()) << width << " bytes, " << trackMax << " rows";
+    }
   }
 }
 

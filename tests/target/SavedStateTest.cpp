@@ -194,8 +194,8 @@ TEST(SavedState, StreamThatEndsEarlyReadsTheSameWhateverTheHostDeliversPastItsEn
     scene::BeginWork(seq);
     seq.ProcessTick();
     seq.ProcessTick();
-    SendValue(*seq.noteTarget, 0, 60, false, true);
-    SendValue(*seq.velTarget, 0, 100, true, false);
+    SendValue(*seq.noteTarget, 0, 60, kNoTick, kResetFirst);
+    SendValue(*seq.velTarget, 0, 100, kCallTick, kNoReset);
     o.note = StateOf(*seq.noteTarget);
     o.vel = StateOf(*seq.velTarget);
     o.shown = song.messages.Shown();

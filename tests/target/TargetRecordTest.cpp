@@ -92,7 +92,7 @@ TEST_F(InterfaceSlot, WithoutItNothingIsWrittenIntoOtherMachines) {
   const CTargetParam lost(&seq, reinterpret_cast<CHostMachine*>(strange.data()));
   ASSERT_FALSE(interfaceSlotFound);
   EXPECT_EQ(CTargetParam::TargetInterface(song.host.RecordOf("Synth")), nullptr);
-  SendValue(*seq.noteTarget, 0, 100, true, true);
+  SendValue(*seq.noteTarget, 0, 100, kCallTick, kResetFirst);
   EXPECT_EQ(synth.globals.Snapshot(), std::vector<uint8_t>(1, 0x77));
   EXPECT_EQ(synth.tracks.Snapshot(), std::vector<uint8_t>(synth.tracks.size(), 0x77));
   EXPECT_TRUE(synth.calls.empty());

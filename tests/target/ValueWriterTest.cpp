@@ -136,7 +136,7 @@ TEST(SendValue, StoresTheValueCutToItsWidthAtItsOffset) {
     Writer song;
     CTargetParam& t = song.Target(c.machine, c.kind, c.index);
     fake::TestMachine& m = song.Machine(c.machine);
-    SendValue(t, c.track, c.value, false, false);
+    SendValue(t, c.track, c.value, kNoTick, kNoReset);
     const bool global = c.kind == tkGlobal;
     Expected e{PatternWith(m.globals.size()), PatternWith(m.tracks.size()), PatternWith(m.attrs.size())};
     Bytes& written = global ? e.globals : e.tracks;
@@ -177,7 +177,7 @@ TEST(SendValue, TrackBeyondTheMachineRowsDoesNothingAtAll) {
   for (int32_t track : {16, 17, 255, 256, 1000, -1}) {
     Writer song;
     CTargetParam& t = song.Target("Wide", tkTrack, 0);
-    SendValue(t, track, 9, true, true);
+    SendValue(t, track, 9, kCallTick, kResetFirst);
     ExpectMachine(song.wide, {PatternWith(4), PatternWith(32), PatternWith(8)}, std::to_string(track));
   }
 }
@@ -210,7 +210,7 @@ TEST(SendValue, UnusableRecordsAskTheHostNothing) {
     if (state == State::kForgotten) seq.noteTarget->Assign("Nowhere", tkGlobal, 0);
     wide.Fill(kPattern);
     const int queries = song.HostQueries();
-    SendValue(*seq.noteTarget, 0, 1, true, true);
+    SendValue(*seq.noteTarget, 0, 1, kCallTick, kResetFirst);
     EXPECT_EQ(song.HostQueries(), queries) << int(state);
     ExpectMachine(wide, {PatternWith(4), PatternWith(32), PatternWith(8)}, std::to_string(int(state)));
   }

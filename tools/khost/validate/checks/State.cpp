@@ -224,16 +224,18 @@ class SavedStateChecks {
 using Case = std::pair<std::string, std::pair<Bytes, EndOfData>>;
 
 Bytes Good() {
-  return tessary::EncodeTargets(tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0), tessary::SavedTarget::To("OddWord", tessary::kTrackTarget, 1));
+  return tessary::EncodeTargets(tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0),
+                                tessary::SavedTarget::To("OddWord", tessary::kTrackTarget, 1));
 }
 
+// A note target naming `name`; unless `terminated`, the data ends inside the name.
 Bytes Named(const std::string& name, bool terminated, std::int32_t index, std::int32_t kind) {
-  Bytes b{1, 0xFF};
-  b.insert(b.end(), name.begin(), name.end());
-  if (!terminated) return b;
-  b.push_back(0);
-  for (std::int32_t v : {index, kind})
-    for (int s = 0; s < 32; s += 8) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> s));
+  Bytes b;
+  tessary::AppendTarget(b, tessary::SavedTarget::To(name, kind, index));
+  if (!terminated) {
+    b.resize(2 + name.size());
+    return b;
+  }
   tessary::AppendTarget(b, kNone);
   return b;
 }
