@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tessary/SavedTargets.h"
+#include "tessary/Tessary.h"
 #include "validate/world/Targets.h"
 
 namespace khost::validate {
@@ -451,7 +452,7 @@ namespace {
 std::string Choices(const Op& op, std::size_t at) {
   auto entry = [&](std::size_t i) {
     if (op.values.size() < i + 2 || op.values[i] == 0) return std::string("none");
-    return "\"[" + std::string(1, static_cast<char>(op.values[i])) + "] " + std::to_string(op.values[i + 1]) + ":\"";
+    return "\"" + tessary::EntryStart(static_cast<char>(op.values[i]), op.values[i + 1]) + "\"";
   };
   return "machine " + Quote(op.other) + ", note " + entry(at) + ", velocity " + entry(at + 2);
 }

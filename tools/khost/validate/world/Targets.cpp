@@ -125,26 +125,28 @@ const TargetPreset& ProbePreset() {
 MachineDesc VariedDescription(const MachineDesc& desc, int generation) {
   MachineDesc d = desc;
   const std::string mark = "'" + std::to_string(generation);
-  const int g = generation < 0 ? -generation : generation;
+  // Any int32 (a decoded operation's): the arithmetic is 64-bit.
+  const std::int64_t g = generation < 0 ? -std::int64_t{generation} : generation;
+  auto i32 = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
   for (auto* list : {&d.globals, &d.tracks})
     for (ParamDesc& p : *list) {
       p.label += mark;
       p.description = p.label;
       if (p.type == kNote) {
-        p.lowest = 1 + g % 12;
-        p.highest = 156 - g % 24;
+        p.lowest = i32(1 + g % 12);
+        p.highest = i32(156 - g % 24);
       } else if (p.type == kByte) {
-        p.lowest = g % 100;
-        p.highest = p.lowest + 1 + (g * 37) % (254 - p.lowest);
+        p.lowest = i32(g % 100);
+        p.highest = i32(p.lowest + 1 + (g * 37) % (254 - p.lowest));
       } else if (p.type == kWord) {
-        p.lowest = (g * 101) % 30000;
-        p.highest = p.lowest + 1 + (g * 7919) % (65534 - p.lowest);
+        p.lowest = i32((g * 101) % 30000);
+        p.highest = i32(p.lowest + 1 + (g * 7919) % (65534 - p.lowest));
       }
     }
   for (AttrDesc& a : d.attributes) {
     a.label += mark;
-    a.lowest = -(g % 50);
-    a.highest = a.lowest + 1 + g % 1000;
+    a.lowest = i32(-(g % 50));
+    a.highest = i32(a.lowest + 1 + g % 1000);
     a.valueDefault = a.lowest;
   }
   return d;

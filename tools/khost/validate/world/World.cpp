@@ -80,7 +80,7 @@ World::World(const ValidateSubject& subject)
     : subject_(subject),
       dialog_(DialogAvailable(subject)),
       reentry_(subject, targets_),
-      buffer_(kMaxBlock + 2 * kBufferGuard, Machine::kWorkMarker) {
+      buffer_(2 * kBufferGuard, Machine::kWorkMarker) {
   for (const TargetPreset& p : TargetPresets()) targets_.Add(song_, p);
   targets_.Add(song_, ProbePreset());
   const MachineDesc& desc = subject_.library->Description();
@@ -114,7 +114,10 @@ void World::FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values
 // Blocks of none or a negative count are passed as they are.
 bool World::Work(Machine& m, int samples, Effects& effects) {
   const int n = std::min(samples, kMaxBlock);
-  const auto used = buffer_.begin() + 2 * kBufferGuard + std::max(n, 0);
+  // Grown to the longest block so far before the call, never inside it.
+  const std::size_t size = 2 * kBufferGuard + static_cast<std::size_t>(std::max(n, 0));
+  if (buffer_.size() < size) buffer_.resize(size, Machine::kWorkMarker);
+  const auto used = buffer_.begin() + static_cast<std::ptrdiff_t>(size);
   std::fill(buffer_.begin(), used, Machine::kWorkMarker);
   bool result = false;
   Counted(effects, [&] { result = m.Calls().Work(buffer_.data() + kBufferGuard, n, Machine::kWorkMode); });
