@@ -17,7 +17,7 @@
 
 #include "machine/ModuleState.h"
 #include "ui/Commands.h"
-#include "ui/DialogSong.h"
+#include "support/DialogSong.h"
 
 namespace dialogtest {
 namespace {
