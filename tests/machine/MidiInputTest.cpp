@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "machine/MidiInput.h"
-#include "machine/PlaybackSong.h"
+#include "support/PlaybackSong.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/PlaybackSong.h"
+#include "support/PlaybackSong.h"
 #include "support/FakeSong.h"
 
 #ifndef _WIN32

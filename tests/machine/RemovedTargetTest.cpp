@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/PlaybackSong.h"
+#include "support/PlaybackSong.h"
 #include "support/MessageWatcher.h"
 #include "ui/AssignDialog.h"
 #include "platform/standin/MemoryDialog.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "machine/PlaybackSong.h"
+#include "support/PlaybackSong.h"
 
 namespace {
 

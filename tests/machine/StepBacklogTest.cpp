@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "machine/PlaybackSong.h"
+#include "support/PlaybackSong.h"
 
 namespace {
 

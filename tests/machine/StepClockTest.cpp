@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "machine/PlaybackSong.h"
+#include "support/PlaybackSong.h"
 
 namespace {
 

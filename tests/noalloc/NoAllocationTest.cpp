@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "machine/PlaybackSong.h"
+#include "support/PlaybackSong.h"
 
 namespace {
 

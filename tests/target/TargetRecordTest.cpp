@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine/ModuleState.h"
-#include "target/SongScene.h"
+#include "support/SongScene.h"
 #include "target/ValueWriter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "target/SongScene.h"
+#include "support/SongScene.h"
 #include "target/ValueWriter.h"
 
 namespace {

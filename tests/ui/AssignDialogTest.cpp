@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/MessageWatcher.h"
-#include "ui/DialogSong.h"
+#include "support/DialogSong.h"
 #include "ui/ListEntry.h"
 
 namespace dialogtest {

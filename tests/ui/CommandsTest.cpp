@@ -8,7 +8,7 @@
 #include "machine/ModuleState.h"
 #include "support/MessageWatcher.h"
 #include "ui/Commands.h"
-#include "ui/DialogSong.h"
+#include "support/DialogSong.h"
 
 #ifndef _WIN32
 #include "platform/standin/DialogDriver.h"

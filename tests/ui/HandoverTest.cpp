@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/DialogSong.h"
+#include "support/DialogSong.h"
 
 #ifndef _WIN32
 #include "platform/standin/StandIn.h"

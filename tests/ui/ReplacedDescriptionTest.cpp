@@ -13,7 +13,7 @@
 
 #include "support/FakeSong.h"
 #include "target/TargetParam.h"
-#include "ui/DialogSong.h"
+#include "support/DialogSong.h"
 
 namespace {
 

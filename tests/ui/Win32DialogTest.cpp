@@ -19,7 +19,7 @@
 #include "WinAuto.h"
 #include "machine/ModuleState.h"
 #include "ui/Commands.h"
-#include "ui/DialogSong.h"
+#include "support/DialogSong.h"
 
 namespace dialogtest {
 namespace {
