@@ -25,7 +25,7 @@ T* Opaque(T* p) {
 constexpr int32_t kBlock = 256;      // samples per work call, a common host block
 constexpr int32_t kPlayedNote = 81;  // C-5
 constexpr int32_t kPlayedVel = 200;
-constexpr int32_t kSentVel = 199;    // 200 scaled onto 0..254 at Vel Mult 128
+constexpr int32_t kSentVel = 199;  // 200 scaled onto 0..254 at Vel Mult 128
 
 class Song final : public Scene {
  public:
@@ -64,10 +64,10 @@ std::shared_ptr<fake::Description> TargetDescription(int32_t trackMax, int32_t t
                                    {ptWord, "Length", 0, 65534, 0xFFFF},
                                    {ptSwitch, "Hold", 0, 1, 255}};
   const std::vector<fake::Param> row{
-      {ptNote, "Note", 1, 156, 0},           {ptByte, "Velocity", 0, 254, 255},
-      {ptWord, "Cutoff", 0, 65534, 0xFFFF},  {ptSwitch, "Glide", 0, 1, 255},
-      {ptByte, "Pan", 0, 254, 255},          {ptNote, "Slide", 1, 156, 0},
-      {ptWord, "Offset", 0, 65534, 0xFFFF},  {ptByte, "Effect", 1, 254, 0}};
+      {ptNote, "Note", 1, 156, 0},          {ptByte, "Velocity", 0, 254, 255},
+      {ptWord, "Cutoff", 0, 65534, 0xFFFF}, {ptSwitch, "Glide", 0, 1, 255},
+      {ptByte, "Pan", 0, 254, 255},         {ptNote, "Slide", 1, 156, 0},
+      {ptWord, "Offset", 0, 65534, 0xFFFF}, {ptByte, "Effect", 1, 254, 0}};
   std::vector<fake::Param> tracks(row.begin(), row.begin() + trackParams);
   return std::make_shared<fake::Description>(std::move(globals), std::move(tracks),
                                              std::vector<fake::Attr>{}, trackMax);
@@ -118,9 +118,13 @@ std::unique_ptr<Song> MakeSong(Song::Loop loop, std::shared_ptr<fake::Descriptio
     fake::TestMachine& t = *s->targets[k];
     s->globalImages[k] = NoValueImage(d->globals, 1);
     s->trackImages[k] = NoValueImage(d->tracks, d->info()->trackMax);
-    s->floors[k] = FloorMachine{&t, t.globals.data(), s->globalImages[k].data(),
-                                s->globalImages[k].size(), t.tracks.data(),
-                                s->trackImages[k].data(), s->trackImages[k].size()};
+    s->floors[k] = FloorMachine{&t,
+                                t.globals.data(),
+                                s->globalImages[k].data(),
+                                s->globalImages[k].size(),
+                                t.tracks.data(),
+                                s->trackImages[k].data(),
+                                s->trackImages[k].size()};
   }
   // Row 0 (Target Track 0): Note at its start, Velocity right after it.
   s->note = FloorStore{s->targets.front()->tracks.data(), kPlayedNote};
@@ -201,14 +205,16 @@ std::unique_ptr<Song> SynthSong(Song::Loop loop, int32_t steps) {
 }
 
 void AddWorkCases(std::vector<Case>& cases) {
-  cases.push_back({"Work/idle", [] {
+  cases.push_back({"Work/idle",
+                   [] {
                      auto s = SynthSong(IdleWork, 16);
                      Tick(*s, 1 << 24, kTriggerAtZero);  // playing, the next step far away
                      return s;
                    },
                    0, 0});
   const int64_t bytes = BlockBytes(*fake::SynthDescription(16)) + 2;
-  cases.push_back({"Work/step due", [] {
+  cases.push_back({"Work/step due",
+                   [] {
                      auto s = SynthSong(Work, 16);
                      Tick(*s, kBlock, kTriggerAtZero);  // one step per block
                      return s;
@@ -218,7 +224,8 @@ void AddWorkCases(std::vector<Case>& cases) {
 }
 
 void AddTickCases(std::vector<Case>& cases) {
-  cases.push_back({"ProcessTick/128 tracks/all values", [] {
+  cases.push_back({"ProcessTick/128 tracks/all values",
+                   [] {
                      auto s = SynthSong(ProcessTick, 128);
                      for (int32_t i = 0; i < kMaxTracks; ++i)
                        s->m->tvals[i] = TrackValues{static_cast<uint8_t>(1 + i % 156),
@@ -228,7 +235,8 @@ void AddTickCases(std::vector<Case>& cases) {
                      return s;
                    },
                    0, 0});
-  cases.push_back({"ProcessTick/128 tracks/no values", [] {
+  cases.push_back({"ProcessTick/128 tracks/no values",
+                   [] {
                      auto s = SynthSong(ProcessTick, 128);
                      Tick(*s, 5292, kNoGlobals);
                      return s;
@@ -240,9 +248,9 @@ void AddPlayedStepCases(std::vector<Case>& cases) {
   for (const bool two : {false, true})
     for (const int32_t trackParams : {2, 8})
       for (const int32_t trackMax : {1, 16, 128}) {
-        const std::string name = std::string("PlayStep/") + (two ? "two machines/" : "one machine/") +
-                                 std::to_string(trackMax) + " tracks x " +
-                                 std::to_string(trackParams) + " params";
+        const std::string name =
+            std::string("PlayStep/") + (two ? "two machines/" : "one machine/") +
+            std::to_string(trackMax) + " tracks x " + std::to_string(trackParams) + " params";
         const int64_t bytes =
             (two ? 2 : 1) * BlockBytes(*TargetDescription(trackMax, trackParams)) + 2;
         const int64_t calls = two ? 2 : 1;
@@ -256,7 +264,8 @@ void AddPlayedStepCases(std::vector<Case>& cases) {
 }
 
 void AddMidiCases(std::vector<Case>& cases) {
-  cases.push_back({"MidiNoteIn/128 steps/key while playing, last step free", [] {
+  cases.push_back({"MidiNoteIn/128 steps/key while playing, last step free",
+                   [] {
                      auto s = SynthSong(KeyPressAndRelease, 128);
                      s->m->avals = 1;
                      // Other notes in every step but the last: the press searches all the way.
@@ -266,7 +275,8 @@ void AddMidiCases(std::vector<Case>& cases) {
                      return s;
                    },
                    0, 0});
-  cases.push_back({"MidiNoteIn/128 steps/key while stopped, played at once", [] {
+  cases.push_back({"MidiNoteIn/128 steps/key while stopped, played at once",
+                   [] {
                      auto s = SynthSong(KeyPressAndRelease, 128);
                      s->m->avals = 1;
                      for (int32_t i = 0; i < kMaxTracks; ++i) s->m->stepNote[i] = kNoteOff;
@@ -282,7 +292,8 @@ void AddTextCases(std::vector<Case>& cases) {
   const int32_t values[] = {3, 4, 8, 1, 2, 1, 0, 20, 5, kPlayedNote, kPlayedVel};
   for (int32_t p = 0; p < 11; ++p) {
     const int32_t value = values[p];
-    cases.push_back({"TextForValue/" + std::to_string(p), [p, value] {
+    cases.push_back({"TextForValue/" + std::to_string(p),
+                     [p, value] {
                        auto s = SynthSong(TextForValue, 16);
                        Tick(*s, 5292, kNoGlobals);
                        s->param = p;

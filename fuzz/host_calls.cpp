@@ -28,7 +28,9 @@ namespace {
 
 // khost calls its entry points as its own declarations have them: called through a pointer of
 // another type, the machine's would be undefined behaviour (and is caught as such).
-const khost::CMachineInfo* LinkedGetInfo() { return reinterpret_cast<const khost::CMachineInfo*>(GetInfo()); }
+const khost::CMachineInfo* LinkedGetInfo() {
+  return reinterpret_cast<const khost::CMachineInfo*>(GetInfo());
+}
 void* LinkedCreateMachine() { return CreateMachine(); }
 
 const khost::ValidateSubject& Subject() {
@@ -46,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);
   if (khost::ValidateSequenceHolds(Subject(), bytes)) return 0;
   // Standard output: the fuzz runs close standard error, where the machine's boxes go.
-  std::cout << "the validator's sequence checks on this input, which libFuzzer saves below as FILE:\n";
+  std::cout
+      << "the validator's sequence checks on this input, which libFuzzer saves below as FILE:\n";
   khost::RunValidateSequence(Subject(), bytes, "FILE", std::cout);
   std::cout.flush();
   std::abort();

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto zeroFill = fake::Input::PastEnd::kZeroFill;
   const auto saved = LoadAndSave(bytes, zeroFill, true);
   // Hosts differ past the end of the data; the machine must not.
-  if (LoadAndSave(bytes, fake::Input::PastEnd::kUntouched, false) != LoadAndSave(bytes, zeroFill, false))
+  if (LoadAndSave(bytes, fake::Input::PastEnd::kUntouched, false) !=
+      LoadAndSave(bytes, zeroFill, false))
     std::abort();
   // What was saved is well formed: it loads and saves back unchanged.
   if (LoadAndSave(saved, zeroFill, false) != saved) std::abort();

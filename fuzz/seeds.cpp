@@ -24,7 +24,8 @@ const khost::MachineDesc& Desc() {
   return desc;
 }
 
-Op Make(OpKind kind, const std::string& machine, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0) {
+Op Make(OpKind kind, const std::string& machine, std::int32_t a = 0, std::int32_t b = 0,
+        std::int32_t c = 0) {
   Op op;
   op.kind = kind;
   op.machine = machine;
@@ -43,16 +44,20 @@ Op Add(const std::string& name, const std::vector<std::uint8_t>& data, std::int3
   return op;
 }
 
-std::vector<std::uint8_t> To(const std::string& target) { return khost::validate::Bench::DataFor(target); }
+std::vector<std::uint8_t> To(const std::string& target) {
+  return khost::validate::Bench::DataFor(target);
+}
 
 // A tick of `samples` a tick with the Trigger at `trigger` and a note in each of `rows` rows.
 Op Tick(const std::string& machine, std::int32_t samples, std::int32_t trigger, int rows) {
   const khost::MachineDesc& d = Desc();
   Op op = Make(OpKind::kTick, machine, samples, static_cast<std::int32_t>(d.globals.size()),
                static_cast<std::int32_t>(d.tracks.size()));
-  for (const khost::ParamDesc& p : d.globals) op.values.push_back(p.label == "Trigger" ? trigger : p.valueNone);
+  for (const khost::ParamDesc& p : d.globals)
+    op.values.push_back(p.label == "Trigger" ? trigger : p.valueNone);
   for (int r = 0; r < rows; ++r)
-    for (const khost::ParamDesc& p : d.tracks) op.values.push_back(p.type == khost::kNote ? 81 + r : 200);
+    for (const khost::ParamDesc& p : d.tracks)
+      op.values.push_back(p.type == khost::kNote ? 81 + r : 200);
   return op;
 }
 
@@ -78,44 +83,54 @@ std::vector<Seed> Seeds() {
          Op assign = Make(OpKind::kAssign, "Seq0", 0, 0, 1);
          assign.other = "Synth";
          assign.values = {'G', 0, 'T', 1};
-         return std::vector<Op>{Add("Seq0", {}), assign, Make(OpKind::kChannel, "Seq0", 1), work,
-                                Make(OpKind::kMidi, "Seq0", 0, 60, 100), work, Make(OpKind::kMidi, "Seq0", 0, 60, 0)};
+         return std::vector<Op>{Add("Seq0", {}),
+                                assign,
+                                Make(OpKind::kChannel, "Seq0", 1),
+                                work,
+                                Make(OpKind::kMidi, "Seq0", 0, 60, 100),
+                                work,
+                                Make(OpKind::kMidi, "Seq0", 0, 60, 0)};
        }()},
       {"rename-remove-save",
        [&] {
          Op rename = Make(OpKind::kRename, "Synth");
          rename.other = "Renamed0";
-         return std::vector<Op>{Add("Seq0", To("Synth")), work, Tick("Seq0", 1000, 0, 1), rename,
+         return std::vector<Op>{Add("Seq0", To("Synth")),        work,
+                                Tick("Seq0", 1000, 0, 1),        rename,
                                 Make(OpKind::kSaveLoad, "Seq0"), Make(OpKind::kRemove, "OddWord"),
-                                Tick("Seq0", 1000, 0, 1), work};
+                                Tick("Seq0", 1000, 0, 1),        work};
        }()},
       {"backlog-hang",
        [&] {
          Op storm = Make(OpKind::kStorm, "Seq0", 2147483647);
-         for (int i = 0; i < 16; ++i) storm.values.insert(storm.values.end(), {i % 3 == 0 ? 0 : 255, 1});
+         for (int i = 0; i < 16; ++i)
+           storm.values.insert(storm.values.end(), {i % 3 == 0 ? 0 : 255, 1});
          return std::vector<Op>{Add("Seq0", To("Rows256")), work, Tick("Seq0", 0, 0, 8), storm,
                                 Make(OpKind::kWork, "Seq0", 1 << 20)};
        }()},
       {"backlog-out-of-memory",
-       {Add("Seq0", To("Synth")), work, Tick("Seq0", 1, 0, 16), Make(OpKind::kWork, "Seq0", 1 << 16),
-        Make(OpKind::kTracks, "Seq0", 2147483647), Make(OpKind::kWork, "Seq0", 1 << 16)}},
+       {Add("Seq0", To("Synth")), work, Tick("Seq0", 1, 0, 16),
+        Make(OpKind::kWork, "Seq0", 1 << 16), Make(OpKind::kTracks, "Seq0", 2147483647),
+        Make(OpKind::kWork, "Seq0", 1 << 16)}},
       {"callback-dialog-from-tick",
-       {Callback("Synth", 0, Action::kAssign, {1, 0, 0, 'G', 0, 'T', 1}, "OddWord"), Add("Seq0", To("Synth")),
-        work, Tick("Seq0", 1000, 0, 4), work, work}},
+       {Callback("Synth", 0, Action::kAssign, {1, 0, 0, 'G', 0, 'T', 1}, "OddWord"),
+        Add("Seq0", To("Synth")), work, Tick("Seq0", 1000, 0, 4), work, work}},
       {"callback-midi-from-text",
        {Callback("Synth", 2, Action::kMidi, {0, 60, 100}), Add("Seq0", To("Synth")), work,
-        Make(OpKind::kChannel, "Seq0", 1), Make(OpKind::kText, "Seq0", 9, 81), Make(OpKind::kText, "Seq0", 10, 200),
-        work}},
+        Make(OpKind::kChannel, "Seq0", 1), Make(OpKind::kText, "Seq0", 9, 81),
+        Make(OpKind::kText, "Seq0", 10, 200), work}},
       {"callback-work-from-tick",
-       {Callback("Attrs", 0, Action::kWork, {5000, 0, 0}), Callback("Synth", 1, Action::kTick, {0, 0, 0}),
-        Add("Seq0", To("Attrs")), work, Tick("Seq0", 1000, 0, 4), work, work}},
+       {Callback("Attrs", 0, Action::kWork, {5000, 0, 0}),
+        Callback("Synth", 1, Action::kTick, {0, 0, 0}), Add("Seq0", To("Attrs")), work,
+        Tick("Seq0", 1000, 0, 4), work, work}},
       {"lying-rows-failing-current",
        {Add("Seq0", To("Rows257")), Add("Seq1", To("RowsMax"), 1), Add("Seq2", To("Liar"), 2), work,
         Tick("Seq0", 1000, 0, 4), Make(OpKind::kWork, "Seq1", 512), Tick("Seq1", 1000, 0, 4),
         Make(OpKind::kWork, "Seq2", 512), Tick("Seq2", 1000, 0, 4), work}},
       {"replace-remove-clean",
-       {Add("Seq0", To("Synth")), work, Tick("Seq0", 1000, 0, 2), work, Make(OpKind::kReplace, "Synth", 5), work,
-        Make(OpKind::kText, "Seq0", 9, 81), Make(OpKind::kRemove, "Synth", 1), Tick("Seq0", 1000, 0, 2), work}},
+       {Add("Seq0", To("Synth")), work, Tick("Seq0", 1000, 0, 2), work,
+        Make(OpKind::kReplace, "Synth", 5), work, Make(OpKind::kText, "Seq0", 9, 81),
+        Make(OpKind::kRemove, "Synth", 1), Tick("Seq0", 1000, 0, 2), work}},
   };
 }
 
@@ -129,7 +144,8 @@ int main(int argc, char** argv) {
   for (const Seed& s : Seeds()) {
     const std::vector<std::uint8_t> bytes = khost::validate::EncodeOps(s.ops);
     std::ofstream out(std::string(argv[1]) + "/" + s.name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
       std::cerr << "fuzz_seeds: cannot write " << s.name << "\n";
       return 1;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Every test, in this order: the native build's; the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer; what the dialog's thread shares with tick and work under
-# ThreadSanitizer; the committed fuzz inputs replayed; the Windows build's under Wine and the
+# Every test, in this order: the sources in the tree's style (.clang-format); the native build's;
+# the same under AddressSanitizer and UndefinedBehaviorSanitizer; what the dialog's thread shares
+# with tick and work under ThreadSanitizer; the committed fuzz inputs replayed; the Windows build's under Wine and the
 # release archive made from it; the dialog's picture; two more builds of the release from clean
 # clones, which must give the same bytes. Each build is a CMake preset (CMakePresets.json).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh"
 cd "$root"
+
+echo "== the sources in the style of .clang-format"
+"$root/scripts/format.sh" --check
 
 echo "== native tests"
 ctest --preset native -j "$(nproc)"

@@ -14,17 +14,17 @@ class CMDKMachineInterface;
 // OnInitialise (10); blocking and allocation are the kit's own.
 class CKitImplementation {
  public:
-  virtual void Destroy(unsigned flags) = 0;                                    // 0
-  virtual HostWord ExtOp3(HostWord a, HostWord b) = 0;                          // 1: from miex 3
-  virtual HostWord ExtOp4(HostWord a) = 0;                                      // 2: from miex 4
-  virtual HostWord ExtOp5(HostWord a, HostWord b) = 0;                          // 3: from miex 5
-  virtual HostWord ExtOp8(HostWord a, HostWord b) = 0;                          // 4: from miex 8
-  virtual HostWord ExtOp6(HostWord a, HostWord b, HostWord c) = 0;              // 5: from miex 6
-  virtual bool Work(HostWord buffer, HostWord numSamples, HostWord mode) = 0;   // 6: from mi 3
+  virtual void Destroy(unsigned flags) = 0;                                        // 0
+  virtual HostWord ExtOp3(HostWord a, HostWord b) = 0;                             // 1: from miex 3
+  virtual HostWord ExtOp4(HostWord a) = 0;                                         // 2: from miex 4
+  virtual HostWord ExtOp5(HostWord a, HostWord b) = 0;                             // 3: from miex 5
+  virtual HostWord ExtOp8(HostWord a, HostWord b) = 0;                             // 4: from miex 8
+  virtual HostWord ExtOp6(HostWord a, HostWord b, HostWord c) = 0;                 // 5: from miex 6
+  virtual bool Work(HostWord buffer, HostWord numSamples, HostWord mode) = 0;      // 6: from mi 3
   virtual bool WorkStereo(HostWord in, HostWord out, HostWord n, HostWord m) = 0;  // 7: from mi 4
-  virtual void Initialise(CMachineDataInput* input) = 0;                        // 8: from mi 1
-  virtual void SaveData(HostWord output) = 0;                                   // 9: from mi 6
-  virtual void SetMode(int32_t mode) = 0;                                       // 10: OnInitialise, 1
+  virtual void Initialise(CMachineDataInput* input) = 0;                           // 8: from mi 1
+  virtual void SaveData(HostWord output) = 0;                                      // 9: from mi 6
+  virtual void SetMode(int32_t mode) = 0;  // 10: OnInitialise, 1
 
   // The first field after the table: the machine this implementation serves, set by Initialise.
   CMDKMachineInterface* machine;

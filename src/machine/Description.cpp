@@ -2,7 +2,9 @@
 
 namespace {
 
-// Values as the host expects them; the machine itself never reads paramFlags.
+// Values as the host expects them; the machine itself never reads paramFlags. The tables keep one
+// row a parameter and one line a field, as the host's description is read.
+// clang-format off
 constexpr CParameterInfo kStepLength{ptByte, "Step Length", "Step length", 1, 255, 0, 2, 1};
 constexpr CParameterInfo kStepLenDiv{ptByte, "Step Len Div", "Step length divisor", 1, 255, 0, 2, 1};
 constexpr CParameterInfo kNumSteps{ptByte, "Num Steps", "Number of steps", 1, 128, 0, 2, 128};
@@ -39,7 +41,10 @@ constexpr CMachineInfo kInfo{
     "Assign\nAbout...",
     nullptr};
 
-static_assert(kGlobalParamCount + kTrackParamCount == ppCount, "parameter table and positions disagree");
+// clang-format on
+
+static_assert(kGlobalParamCount + kTrackParamCount == ppCount,
+              "parameter table and positions disagree");
 
 }  // namespace
 

@@ -8,8 +8,9 @@
 
 class mi;
 
-extern void* moduleHandle;        // set by the library's entry function at process attach
-extern mi* dialogMachine;         // the machine whose assignment dialog is open (or ran last)
-extern std::atomic<int32_t> interfaceSlot;  // word of a host machine record that holds its interface pointer
+extern void* moduleHandle;  // set by the library's entry function at process attach
+extern mi* dialogMachine;   // the machine whose assignment dialog is open (or ran last)
+extern std::atomic<int32_t>
+    interfaceSlot;  // word of a host machine record that holds its interface pointer
 extern std::atomic<bool> interfaceSlotFound;  // a search for interfaceSlot has found it
-extern char describeBuffer[32];   // value texts formatted from a number
+extern char describeBuffer[32];               // value texts formatted from a number

@@ -12,7 +12,9 @@ namespace {
 bool IsUsable(const CTargetParam* target) { return target != nullptr && target->Usable(); }
 
 // The note an off step sends, by 'off' Mode: a note-off, or "no value" for '...' and Skip.
-int32_t OffStepNote(int32_t offHandling) { return offHandling == 1 || offHandling == 2 ? 0 : kNoteOff; }
+int32_t OffStepNote(int32_t offHandling) {
+  return offHandling == 1 || offHandling == 2 ? 0 : kNoteOff;
+}
 
 // A step's velocity v at Vel Mult `scale`, onto the range of the parameter p.
 __attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo& p, int32_t v,
@@ -145,8 +147,8 @@ void mi::PlayStep(int32_t step) {
   const auto noteValue = [note](const CParameterInfo&) { return note; };
   // The velocity is scaled onto the range its target has at its send, by the description that
   // send asked for (another machine's tick may have come in between).
-  const auto velocity = [v = stepVel[step], scale = velScale](const CParameterInfo& p)
-                            __attribute__((always_inline)) {
+  const auto velocity = [ v = stepVel[step], scale = velScale ](const CParameterInfo& p)
+      __attribute__((always_inline)) {
     return VelocityOnto(p, v, scale);
   };
 

@@ -10,8 +10,7 @@ bool DescriptionIsSound(const CMachineInfo* info) {
 
 const CParameterInfo* ParamDescriptor(const CMachineInfo& info, int32_t kind, int32_t index) {
   if (index < 0) return nullptr;
-  if (kind == tkGlobal)
-    return index < info.globalParamCount ? info.paramList[index] : nullptr;
+  if (kind == tkGlobal) return index < info.globalParamCount ? info.paramList[index] : nullptr;
   if (kind == tkTrack)
     return index < info.trackParamCount ? info.paramList[info.globalParamCount + index] : nullptr;
   return nullptr;

@@ -22,7 +22,8 @@ int32_t ReadInt32(CMachineDataInput* input) {
   uint8_t b[4] = {0, 0, 0, 0};
   input->ReadBytes(b, 4);
   return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+                              static_cast<uint32_t>(b[2]) << 16 |
+                              static_cast<uint32_t>(b[3]) << 24);
 }
 
 void WriteByte(CMachineDataOutput* output, uint8_t b) { output->WriteBytes(&b, 1); }
@@ -51,7 +52,8 @@ void CTargetParam::Load(CMachineDataInput* input) {
   // clears first), so a short stream ends the name.
   int32_t length = 0;
   for (uint8_t c = ReadByte(input); c != 0; c = ReadByte(input))
-    if (length < static_cast<int32_t>(sizeof savedName) - 1) savedName[length++] = static_cast<char>(c);
+    if (length < static_cast<int32_t>(sizeof savedName) - 1)
+      savedName[length++] = static_cast<char>(c);
   savedName[length] = '\0';
   paramIndex = ReadInt32(input);
   kind = ReadInt32(input);

@@ -102,9 +102,9 @@ __attribute__((always_inline)) inline void CopyFirstRow(uint8_t* t, size_t row, 
 // The first half of a send: every global value and every value of all `rows` rows at its no-value
 // code; returns the bytes of one row (0 when the machine has no track block).
 __attribute__((always_inline)) inline size_t ResetToNoValue(CMachineInterface& i,
-                                                         const CParameterInfo* const* params,
-                                                         int32_t globals, int32_t rowParams,
-                                                         int32_t rows) {
+                                                            const CParameterInfo* const* params,
+                                                            int32_t globals, int32_t rowParams,
+                                                            int32_t rows) {
   if (auto* g = static_cast<uint8_t*>(i.globalValues)) StoreNoValues(g, params, globals);
   // Every row the block has, not only the tracks in use: the machine must see only what we send.
   auto* t = static_cast<uint8_t*>(i.trackValues);
@@ -119,12 +119,9 @@ __attribute__((always_inline)) inline size_t ResetToNoValue(CMachineInterface& i
 // parameter index (in row `track`). rowBytes is the row's width when the reset has just found it
 // (kRowKnown), and walked here otherwise.
 template <bool kRowKnown>
-__attribute__((always_inline)) inline void WriteParamValue(CMachineInterface& i,
-                                                           const CParameterInfo* const* params,
-                                                           int32_t globals, int32_t rowParams,
-                                                           int32_t kind, int32_t index,
-                                                           int32_t track, int32_t type,
-                                                           int32_t value, size_t rowBytes) {
+__attribute__((always_inline)) inline void WriteParamValue(
+    CMachineInterface& i, const CParameterInfo* const* params, int32_t globals, int32_t rowParams,
+    int32_t kind, int32_t index, int32_t track, int32_t type, int32_t value, size_t rowBytes) {
   // Only the low 8 bits of the index place the value, as in ParamOffset.
   const uint8_t place = static_cast<uint8_t>(index);
   if (kind == tkTrack) {
@@ -156,8 +153,8 @@ __attribute__((noinline)) Sent SendToAttribute(CMachineInterface& i, const CMach
   const CAttributeInfo* a = AttributeDescriptor(info, index);
   if (i.attrValues == nullptr || a == nullptr) return Sent::kRefused;
   // The word-sized stand-in the step player scales onto (CTargetParam::Descriptor).
-  const CParameterInfo standIn{ptWord, a->label, a->label, a->lowest, a->highest, 0, 0,
-                               a->valueDefault};
+  const CParameterInfo standIn{ptWord,     a->label, a->label, a->lowest,
+                               a->highest, 0,        0,        a->valueDefault};
   const int32_t value = valueOf(standIn);
   std::memcpy(static_cast<int32_t*>(i.attrValues) + index, &value, sizeof value);
   if (kFlags & kTick) i.ApplyAttributes();
@@ -209,7 +206,7 @@ __attribute__((always_inline)) inline Sent Send(const CTargetParam& target, int3
   size_t rowBytes = 0;
   if (kFlags & kReset) rowBytes = ResetToNoValue(*i, params, globals, rowParams, rows);
   WriteParamValue<(kFlags & kReset) != 0>(*i, params, globals, rowParams, kind, index, track, type,
-                                         value, rowBytes);
+                                          value, rowBytes);
   if (kFlags & kTick) i->ProcessTick();
   return Sent::kWritten;
 }

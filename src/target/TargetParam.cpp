@@ -21,7 +21,8 @@ const char kNotFoundFormat[] =
     "Hence machine %s needs reassigning.\n"
     "Reasons:\n"
     "* the file could be corrupted\n"
-    "* it is a bug - it happens sometimes :( If you get this message frequently, please let me know";
+    "* it is a bug - it happens sometimes :( If you get this message frequently, please let me "
+    "know";
 
 }  // namespace
 
@@ -69,8 +70,8 @@ const CParameterInfo* CTargetParam::Descriptor(const CMachineInfo& info,
   if (attr == nullptr) return nullptr;
   // A word-sized stand-in lets the step player scale onto the attribute's range like onto any
   // parameter, and the dialog show its label.
-  attribute = CParameterInfo{ptWord, attr->label, attr->label, attr->lowest, attr->highest, 0, 0,
-                             attr->valueDefault};
+  attribute = CParameterInfo{ptWord,        attr->label, attr->label, attr->lowest,
+                             attr->highest, 0,           0,           attr->valueDefault};
   return &attribute;
 }
 

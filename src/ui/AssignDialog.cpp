@@ -71,8 +71,8 @@ void FormatInfoText(char* text, mi& machine) {
   const bool noteUsable = IsUsable(note);
   const bool velUsable = IsUsable(vel);
 
-  std::snprintf(text, kDialogTextSize, "%s\nCurrent assign:",
-                OrEmpty(host.QueryMachineName(machine.thisMachine)));
+  std::snprintf(text, kDialogTextSize,
+                "%s\nCurrent assign:", OrEmpty(host.QueryMachineName(machine.thisMachine)));
   if (!noteUsable && !velUsable) {
     Append(text, "%s", " None");
     return;
@@ -190,10 +190,10 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
   // Everything the user chose is read before the targets change.
   char noteEntry[kDialogTextSize];
   char velEntry[kDialogTextSize];
-  const bool noteChosen = dialog.GetSelectedEntry(plNote, noteEntry, sizeof noteEntry) &&
-                          noteEntry[0] != '\0';
-  const bool velChosen = dialog.GetSelectedEntry(plVelocity, velEntry, sizeof velEntry) &&
-                         velEntry[0] != '\0';
+  const bool noteChosen =
+      dialog.GetSelectedEntry(plNote, noteEntry, sizeof noteEntry) && noteEntry[0] != '\0';
+  const bool velChosen =
+      dialog.GetSelectedEntry(plVelocity, velEntry, sizeof velEntry) && velEntry[0] != '\0';
 
   if (machine.noteTarget == nullptr || machine.velTarget == nullptr) return;
   // The choice is made on copies and handed over whole: tick and work take it between their calls

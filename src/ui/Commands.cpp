@@ -1,16 +1,16 @@
 // The command menu, "Assign\nAbout...": the host calls RunCommand with the entry's index on the
 // thread that delivers the command, and it returns once the dialog or the box has been closed.
+#include "ui/Commands.h"
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
 #include "machine/Version.h"
 #include "platform/Platform.h"
-#include "ui/Commands.h"
 
 // The version as the project defines it, major and minor: the DLL's version resource says the same.
-const char* const kAboutText =
-    "Korvex Tessary " KT_VERSION_SHORT "\n"
-    "Step sequencer for Buzz\n"
-    "by Orvander (Korvex)";
+const char* const kAboutText = "Korvex Tessary " KT_VERSION_SHORT
+                               "\n"
+                               "Step sequencer for Buzz\n"
+                               "by Orvander (Korvex)";
 
 void mi::RunCommand(int32_t index) {
   switch (index) {

@@ -9,11 +9,16 @@
 
 uint8_t TypeFilterFlag(int32_t paramType) {
   switch (paramType) {
-    case ptSwitch: return lfSwitch;
-    case ptByte: return lfByte;
-    case ptNote: return lfNote;
-    case ptWord: return lfWord;
-    default: return 0;
+    case ptSwitch:
+      return lfSwitch;
+    case ptByte:
+      return lfByte;
+    case ptNote:
+      return lfNote;
+    case ptWord:
+      return lfWord;
+    default:
+      return 0;
   }
 }
 

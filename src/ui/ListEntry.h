@@ -19,7 +19,7 @@ enum ListFilter : uint8_t {
   lfTracks = 0x20,
   lfAttributes = 0x40,
 };
-constexpr uint8_t kNoteListFilter = lfNote | lfGlobals | lfTracks;                      // 0x34
+constexpr uint8_t kNoteListFilter = lfNote | lfGlobals | lfTracks;                          // 0x34
 constexpr uint8_t kVelocityListFilter = lfSwitch | lfByte | lfWord | lfGlobals | lfTracks;  // 0x3B
 
 // The flag of a parameter type code, or 0 for a code no list offers.

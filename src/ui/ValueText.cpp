@@ -14,7 +14,8 @@ const char* TargetValueText(const CTargetParam* target, int32_t value) {
   const CMachineInfo* info = target->CurrentDescription();
   if (info == nullptr) return nullptr;
   CParameterInfo attribute;
-  if (target->kind == tkAttribute || target->Descriptor(*info, attribute) == nullptr) return nullptr;
+  if (target->kind == tkAttribute || target->Descriptor(*info, attribute) == nullptr)
+    return nullptr;
   CMachineInterface* other = CTargetParam::TargetInterface(target->machine);
   if (other == nullptr) return nullptr;
   // A sound description's counts are small, so the position cannot overflow.
@@ -52,10 +53,14 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return value != 0 ? "On" : "Off";
     case ppOffMode:
       switch (value) {
-        case 0: return "'off'";
-        case 1: return "'...'";
-        case 2: return "Skip";
-        default: return "WTF?";
+        case 0:
+          return "'off'";
+        case 1:
+          return "'...'";
+        case 2:
+          return "Skip";
+        default:
+          return "WTF?";
       }
     case ppDotsAreOff:
       return value != 0 ? "Yes" : "No";

@@ -1,5 +1,6 @@
 // Texts the host shows for this machine's parameter values. A text formatted from a number lives in
-// describeBuffer, shared by every machine of the library, until the next description by any of them.
+// describeBuffer, shared by every machine of the library, until the next description by any of
+// them.
 #pragma once
 
 #include <cstdint>

@@ -106,13 +106,12 @@ TEST_P(ParameterTest, DescriptorFields) {
   EXPECT_EQ(p->valueDefault, want.valueDefault);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, ParameterTest, ::testing::Range(0, 11),
-                         [](const auto& i) {
-                           std::string name;
-                           for (const char* c = kDescriptors[i.param].label; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return std::to_string(i.param) + "_" + name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Positions, ParameterTest, ::testing::Range(0, 11), [](const auto& i) {
+  std::string name;
+  for (const char* c = kDescriptors[i.param].label; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return std::to_string(i.param) + "_" + name;
+});
 
 }  // namespace
 }  // namespace abitest

@@ -52,8 +52,8 @@ namespace abitest {
 CountedResult CountedCall(void* object, int position, const std::vector<std::uint32_t>& args) {
   void* const* table = *static_cast<void* const* const*>(object);
   CountedResult r{0, -1};
-  r.eax = KhCountedCall(table[position], object, args.data(), static_cast<int>(args.size()),
-                        &r.popped);
+  r.eax =
+      KhCountedCall(table[position], object, args.data(), static_cast<int>(args.size()), &r.popped);
   return r;
 }
 

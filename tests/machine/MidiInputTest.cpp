@@ -12,7 +12,7 @@ namespace {
 using playback::Steps;
 
 TEST(NoteByteFromMidi, OctaveTimesSixteenPlusSemitonePlusOne) {
-  const std::pair<int32_t, int32_t> table[] = {{0, 1},     {11, 12},   {12, 17}, {60, 81},
+  const std::pair<int32_t, int32_t> table[] = {{0, 1},     {11, 12},   {12, 17},  {60, 81},
                                                {119, 156}, {120, 161}, {127, 168}};
   for (auto [midi, note] : table) EXPECT_EQ(NoteByteFromMidi(midi), note) << midi;
 }
@@ -39,8 +39,13 @@ TEST_F(MidiInput, TakenOnlyOnTheChosenChannel) {
     bool taken;
   };
   const Case cases[] = {
-      {0, 0, false}, {0, 15, false}, {0, -1, false},  // 0 takes nothing, on any channel
-      {1, 0, true},  {1, 1, false},  {16, 15, true},  {16, 0, false},
+      {0, 0, false},
+      {0, 15, false},
+      {0, -1, false},  // 0 takes nothing, on any channel
+      {1, 0, true},
+      {1, 1, false},
+      {16, 15, true},
+      {16, 0, false},
       {1, std::numeric_limits<int32_t>::max(), false},
   };
   for (const Case& c : cases) {
@@ -174,11 +179,8 @@ TEST(MidiBeforeTheFirstTick, StepsLastOneTick) {
     Steps played;  // the key's own step (81) at once, then the steps that fall due
   };
   const Case cases[] = {
-      {10, 11, 3, {81, 85, 81, 85}},
-      {10, 5, 4, {81, 85}},
-      {10, 10, 1, {81}},
-      {1000, 999, 2, {81, 85}},
-      {1000, 1001, 1, {81, 85}},
+      {10, 11, 3, {81, 85, 81, 85}}, {10, 5, 4, {81, 85}},      {10, 10, 1, {81}},
+      {1000, 999, 2, {81, 85}},      {1000, 1001, 1, {81, 85}},
   };
   for (const Case& c : cases) {
     fake::Host host;
@@ -194,8 +196,8 @@ TEST(MidiBeforeTheFirstTick, StepsLastOneTick) {
     for (int32_t i = 0; i < c.blocks; ++i) m.OnSamples(nullptr, c.block, 0);
     Steps played;
     for (const fake::Call& call : synth.calls) played.push_back(call.tracks[0]);
-    EXPECT_EQ(played, c.played)
-        << c.samplesPerTick << " a tick, " << c.blocks << " blocks of " << c.block;
+    EXPECT_EQ(played, c.played) << c.samplesPerTick << " a tick, " << c.blocks << " blocks of "
+                                << c.block;
   }
 }
 

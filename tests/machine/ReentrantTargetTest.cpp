@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/PlaybackSong.h"
 #include "support/FakeSong.h"
+#include "support/PlaybackSong.h"
 
 #ifndef _WIN32
 #include "platform/standin/DialogDriver.h"
@@ -33,11 +33,13 @@ std::vector<CallBack> CallBacks() {
       {"work of no samples", [](mi& m) { m.OnSamples(nullptr, 0, 0); }},
       {"work of -5 samples", [](mi& m) { m.OnSamples(nullptr, -5, 0); }},
       {"tick", [](mi& m) { m.ProcessTick(); }},
-      {"tick with a Trigger", [](mi& m) {
+      {"tick with a Trigger",
+       [](mi& m) {
          m.gvals.trigger = 2;
          m.ProcessTick();
        }},
-      {"tick that stops", [](mi& m) {
+      {"tick that stops",
+       [](mi& m) {
          m.gvals.trigger = 200;
          m.ProcessTick();
        }},
@@ -50,12 +52,14 @@ std::vector<CallBack> CallBacks() {
       {"stop", [](mi& m) { m.StopPlayback(); }},
       // Stopped, a key starts playback and plays its step at once: from inside a send, that step
       // would send again, and the target call back again.
-      {"stop, then a MIDI key", [](mi& m) {
+      {"stop, then a MIDI key",
+       [](mi& m) {
          m.SetTrackCount(m.numTracks + 1);  // a free step for the key
          m.StopPlayback();
          m.MidiNoteIn(0, 64, 100);
        }},
-      {"save", [](mi& m) {
+      {"save",
+       [](mi& m) {
          fake::Output out;
          m.OnSave(&out);
        }},
@@ -139,7 +143,9 @@ TEST_F(ReentrantTarget, EveryCallFromEveryTargetOperationIsSurvived) {
   for (From from : {From::kTick, From::kApplyAttributes, From::kText}) {
     for (const CallBack& c : CallBacks()) {
       const std::string what = std::string(c.what) + " from the target's " +
-                               (from == From::kTick ? "tick" : from == From::kApplyAttributes ? "attributes" : "text");
+                               (from == From::kTick              ? "tick"
+                                : from == From::kApplyAttributes ? "attributes"
+                                                                 : "text");
       // Bounded: a target that calls back at every one of its calls, forever, must not take the
       // machine with it; its calls are counted to show the recursion ended.
       int depth = 0, deepest = 0, calls = 0;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "support/PlaybackSong.h"
-#include "support/MessageWatcher.h"
-#include "ui/AssignDialog.h"
 #include "platform/standin/MemoryDialog.h"
+#include "support/MessageWatcher.h"
+#include "support/PlaybackSong.h"
+#include "ui/AssignDialog.h"
 
 namespace {
 
@@ -94,13 +94,15 @@ TEST_P(RemovedTarget, NothingReachesItAndTheNextTickLetsItGoQuietly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemovedTarget,
-    ::testing::Values(
-        Case{"Both", "Synth", "Synth", "Seq\nCurrent assign: Machine '',\n Note->, Vel->",
-             "Seq\nCurrent assign: None"},
-        Case{"Note", "Synth", "Other", "Seq\nCurrent assign: Machine '',\n Note->, Vel->Velocity",
-             "Seq\nCurrent assign: Machine 'Other',\n No note assign, Vel->Velocity"},
-        Case{"Velocity", "Other", "Synth", "Seq\nCurrent assign: Machine 'Other',\n Note->Note, Vel->",
-             "Seq\nCurrent assign: Machine 'Other',\n Note->Note, No vel assign"}),
+    ::testing::Values(Case{"Both", "Synth", "Synth",
+                           "Seq\nCurrent assign: Machine '',\n Note->, Vel->",
+                           "Seq\nCurrent assign: None"},
+                      Case{"Note", "Synth", "Other",
+                           "Seq\nCurrent assign: Machine '',\n Note->, Vel->Velocity",
+                           "Seq\nCurrent assign: Machine 'Other',\n No note assign, Vel->Velocity"},
+                      Case{"Velocity", "Other", "Synth",
+                           "Seq\nCurrent assign: Machine 'Other',\n Note->Note, Vel->",
+                           "Seq\nCurrent assign: Machine 'Other',\n Note->Note, No vel assign"}),
     [](const auto& info) { return std::string(info.param.what) + "OnTheRemovedMachine"; });
 
 }  // namespace

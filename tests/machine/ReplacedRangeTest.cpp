@@ -62,7 +62,9 @@ TEST_F(ReplacedRange, VelocityTakesTheRangeTheTargetHasNow) {
   };
   const fake::Change levelSwitch = [](Lists& l) { l.globals[0] = {ptSwitch, "Level", 0, 1, 255}; };
   const fake::Change gateByte = [](Lists& l) { l.globals[2] = {ptByte, "Gate", 0, 100, 255}; };
-  const fake::Change lowerVelocity = [](Lists& l) { l.tracks[1] = {ptByte, "Velocity", 0, 127, 255}; };
+  const fake::Change lowerVelocity = [](Lists& l) {
+    l.tracks[1] = {ptByte, "Velocity", 0, 127, 255};
+  };
   const fake::Change widerGain = [](Lists& l) { l.attrs[0] = {"Gain", -100, 100, 0}; };
   struct Case {
     const char* what;
@@ -83,7 +85,8 @@ TEST_F(ReplacedRange, VelocityTakesTheRangeTheTargetHasNow) {
       {"an attribute of a wider range, half", tkAttribute, 0, widerGain, 127, 0},
       {"an attribute of a wider range, top", tkAttribute, 0, widerGain, 254, 100},
       {"the global is gone", tkGlobal, 2, [](Lists& l) { l.globals.pop_back(); }, 254, kNothing},
-      {"the track parameter is gone", tkTrack, 1, [](Lists& l) { l.tracks.pop_back(); }, 254, kNothing},
+      {"the track parameter is gone", tkTrack, 1, [](Lists& l) { l.tracks.pop_back(); }, 254,
+       kNothing},
       {"the attribute is gone", tkAttribute, 0, [](Lists& l) { l.attrs.clear(); }, 254, kNothing},
   };
   for (const Case& c : cases) {
@@ -116,8 +119,9 @@ TEST_F(ReplacedRange, OneOfTwoParametersOnOneMachineGoneTheOtherIsSentAlone) {
     const char* what;
     int32_t noteKind, noteIndex;
     fake::Change change;
-    int32_t kind, index, expected;  // where the one value that arrives stands, as the machine has it now
-    size_t clearedTrackByte;        // a byte of the track block the reset clears to Note's no-value
+    int32_t kind, index,
+        expected;             // where the one value that arrives stands, as the machine has it now
+    size_t clearedTrackByte;  // a byte of the track block the reset clears to Note's no-value
   };
   const Case cases[] = {
       {"the velocity's parameter gone: the note comes with a tick", tkTrack, 0,

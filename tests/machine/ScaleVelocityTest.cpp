@@ -14,13 +14,13 @@ class ScaleVelocity : public playback::PlaybackSong {
  protected:
   void SetUp() override {
     PlaybackSong::SetUp();
-    host.Add("Ranges", std::make_shared<fake::Description>(
-                           std::vector<fake::Param>{{ptByte, "Byte", 0, 254, 255},
-                                                    {ptWord, "Word", 0, 65534, 65535},
-                                                    {ptSwitch, "Switch", 0, 1, 255},
-                                                    {ptByte, "Narrow", 10, 20, 255}},
-                           std::vector<fake::Param>{}, std::vector<fake::Attr>{{"Attr", 0, 16, 0}},
-                           1));
+    host.Add("Ranges",
+             std::make_shared<fake::Description>(
+                 std::vector<fake::Param>{{ptByte, "Byte", 0, 254, 255},
+                                          {ptWord, "Word", 0, 65534, 65535},
+                                          {ptSwitch, "Switch", 0, 1, 255},
+                                          {ptByte, "Narrow", 10, 20, 255}},
+                 std::vector<fake::Param>{}, std::vector<fake::Attr>{{"Attr", 0, 16, 0}}, 1));
   }
   int32_t Scaled(int32_t kind, int32_t index, uint8_t velMult, int32_t v) {
     m->velTarget->Assign("Ranges", kind, index);
@@ -37,7 +37,7 @@ TEST_F(ScaleVelocity, ByteRangeTable) {
     int32_t v, mult128, mult64, mult254;
   };
   const Row table[] = {
-      {1, 0, 0, 1},       {2, 1, 0, 3},       {64, 63, 31, 127},   {127, 127, 63, 252},
+      {1, 0, 0, 1},        {2, 1, 0, 3},        {64, 63, 31, 127},   {127, 127, 63, 252},
       {128, 127, 63, 254}, {129, 128, 64, 254}, {200, 199, 99, 254}, {254, 254, 127, 254},
   };
   for (const Row& r : table) {
@@ -54,19 +54,27 @@ TEST_F(ScaleVelocity, OtherRangesAndTypes) {
     int32_t v, expected;
   };
   const Case cases[] = {
-      {tkGlobal, 1, 128, 1, 258},       {tkGlobal, 1, 128, 128, 33025},
-      {tkGlobal, 1, 128, 254, 65534},   {tkGlobal, 1, 128, 0, 0},
+      {tkGlobal, 1, 128, 1, 258},
+      {tkGlobal, 1, 128, 128, 33025},
+      {tkGlobal, 1, 128, 254, 65534},
+      {tkGlobal, 1, 128, 0, 0},
       // A switch is on above 128, whatever Vel Mult is.
-      {tkGlobal, 2, 128, 128, 0},       {tkGlobal, 2, 128, 129, 1},
-      {tkGlobal, 2, 0, 129, 1},         {tkGlobal, 2, 254, 128, 0},
+      {tkGlobal, 2, 128, 128, 0},
+      {tkGlobal, 2, 128, 129, 1},
+      {tkGlobal, 2, 0, 129, 1},
+      {tkGlobal, 2, 254, 128, 0},
       // Vel Mult 0 gives the minimum; the result is clamped to the range.
-      {tkGlobal, 3, 0, 254, 10},        {tkGlobal, 3, 254, 254, 20},
-      {tkGlobal, 3, 128, 127, 15},      {tkGlobal, 3, 128, -50, 10},
-      {tkGlobal, 0, 128, 100000, 254},  {tkAttribute, 0, 128, 254, 16},
+      {tkGlobal, 3, 0, 254, 10},
+      {tkGlobal, 3, 254, 254, 20},
+      {tkGlobal, 3, 128, 127, 15},
+      {tkGlobal, 3, 128, -50, 10},
+      {tkGlobal, 0, 128, 100000, 254},
+      {tkAttribute, 0, 128, 254, 16},
       {tkAttribute, 0, 128, 127, 8},
       // Where rounding v ÷ 254 to single precision shows: a quotient kept in double precision
       // gives 175, 224 and 9.
-      {tkGlobal, 0, 100, 224, 174},     {tkGlobal, 0, 200, 144, 225},
+      {tkGlobal, 0, 100, 224, 174},
+      {tkGlobal, 0, 200, 144, 225},
       {tkGlobal, 0, 192, 6, 8},
   };
   for (const Case& c : cases)

@@ -111,7 +111,7 @@ TEST_F(StepClock, CycleEndsByNumStepsOrTrackCount) {
   const Case cases[] = {
       {true, 4, 0, {0, 1, 2, 3, 0, 1}, true},
       {true, 128, 6, {6, 7, 0, 1, 2, 3}, true},  // the track count ends the cycle
-      {false, 4, 0, {0, 1, 2, 3}, false},  // then stopped, with nothing sent
+      {false, 4, 0, {0, 1, 2, 3}, false},        // then stopped, with nothing sent
       {false, 4, 2, {2, 3}, false},
       // Armed beyond Num Steps: the first advance lands beyond the cycle.
       {true, 4, 6, {0, 1, 2, 3, 0, 1}, true},

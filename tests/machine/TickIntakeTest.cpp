@@ -65,16 +65,17 @@ TEST_F(TickIntake, StepDurationFromTickLengthAndFraction) {
     int32_t expected;
   };
   const Case cases[] = {
-      {5292, 3, 4, 3969}, {1000, 1, 3, 333}, {1000, 0, 0, 333},  // no value keeps 1/3
-      {2, 1, 255, 0},     {100000000, 255, 1, 2147483647},       // held, not overflowed
+      {5292, 3, 4, 3969}, {1000, 1, 3, 333},
+      {1000, 0, 0, 333},                                    // no value keeps 1/3
+      {2, 1, 255, 0},     {100000000, 255, 1, 2147483647},  // held, not overflowed
   };
   for (const Case& c : cases) {
     host.timing.samplesPerTick = c.samplesPerTick;
     m->gvals.stepLength = c.stepLength;
     m->gvals.stepLenDiv = c.stepLenDiv;
     Tick();
-    EXPECT_EQ(m->samplesPerStep, c.expected) << c.samplesPerTick << " " << int(c.stepLength) << "/"
-                                             << int(c.stepLenDiv);
+    EXPECT_EQ(m->samplesPerStep, c.expected)
+        << c.samplesPerTick << " " << int(c.stepLength) << "/" << int(c.stepLenDiv);
   }
 }
 
@@ -96,7 +97,8 @@ TEST_F(TickIntake, TickWithNoValuesChangesOnlyTheStepDuration) {
 }
 
 TEST_F(TickIntake, VelMultScalesByOneOver128) {
-  const std::pair<uint8_t, float> cases[] = {{128, 1.0f}, {0, 0.0f}, {254, 1.984375f}, {1, 0.0078125f}};
+  const std::pair<uint8_t, float> cases[] = {
+      {128, 1.0f}, {0, 0.0f}, {254, 1.984375f}, {1, 0.0078125f}};
   for (auto [value, scale] : cases) {
     m->gvals.velMult = value;
     Tick();
@@ -124,9 +126,9 @@ TEST_F(TickIntake, TriggerArmsOrStops) {
   m->curStep = 7;
   m->sampleCount = 9;
   const Case cases[] = {
-      {0, true, -1, 1000}, {3, true, 2, 1000}, {4, false, 2, 1000}, {128, false, 2, 1000},
-      {255, false, 2, 1000},  // no value leaves playback alone
-      {1, true, 0, 1000},     {255, true, 0, 1000},
+      {0, true, -1, 1000},   {3, true, 2, 1000},    {4, false, 2, 1000},
+      {128, false, 2, 1000}, {255, false, 2, 1000},  // no value leaves playback alone
+      {1, true, 0, 1000},    {255, true, 0, 1000},
   };
   for (const Case& c : cases) {
     m->gvals.trigger = c.trigger;

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "machine/Machine.h"
+#include "platform/standin/MemoryDialog.h"
 #include "support/FakeSong.h"
 #include "target/TargetParam.h"
 #include "ui/AssignDialog.h"
-#include "platform/standin/MemoryDialog.h"
 
 namespace dialogtest {
 
@@ -19,7 +19,8 @@ namespace dialogtest {
 // attribute Channel.
 inline std::shared_ptr<fake::Description> MixerDescription() {
   return std::make_shared<fake::Description>(
-      std::vector<fake::Param>{{ptByte, "Volume"}, {ptSwitch, "Mute", -1, -1}, {ptNote, "Root", 1, 156, 0}},
+      std::vector<fake::Param>{
+          {ptByte, "Volume"}, {ptSwitch, "Mute", -1, -1}, {ptNote, "Root", 1, 156, 0}},
       std::vector<fake::Param>{{ptNote, "Note", 1, 156, 0}, {ptByte, "Velocity"}},
       std::vector<fake::Attr>{{"Channel"}}, 16);
 }

@@ -64,7 +64,8 @@ bool GuardedBlock::GuardsIntact() const {
 TestMachine::TestMachine(std::shared_ptr<Description> d)
     : description(std::move(d)),
       globals(description->GlobalBytes()),
-      tracks(static_cast<size_t>(description->RowBytes()) * std::max(description->info()->trackMax, 0)),
+      tracks(static_cast<size_t>(description->RowBytes()) *
+             std::max(description->info()->trackMax, 0)),
       attrs(sizeof(int32_t) * description->attrs.size()) {
   globalValues = globals.size() ? globals.data() : nullptr;
   trackValues = tracks.size() ? tracks.data() : nullptr;
@@ -73,7 +74,8 @@ TestMachine::TestMachine(std::shared_ptr<Description> d)
 
 Call TestMachine::Capture(Call::Kind kind) const {
   Call c{kind, globals.Snapshot(), tracks.Snapshot(), {}, ++callsMade};
-  for (size_t i = 0; i < description->attrs.size(); ++i) c.attrs.push_back(Attr(static_cast<int>(i)));
+  for (size_t i = 0; i < description->attrs.size(); ++i)
+    c.attrs.push_back(Attr(static_cast<int>(i)));
   return c;
 }
 
@@ -176,8 +178,12 @@ mi& Host::AddSequencer(const std::string& name, const std::vector<uint8_t>* save
   m.host = this;
   m.timing = &timing;
   switch (current) {
-    case Current::kOwnRecord: current_ = reinterpret_cast<CHostMachine*>(e->record.get()); break;
-    case Current::kNull: current_ = nullptr; break;
+    case Current::kOwnRecord:
+      current_ = reinterpret_cast<CHostMachine*>(e->record.get());
+      break;
+    case Current::kNull:
+      current_ = nullptr;
+      break;
     case Current::kRecordWithoutPointer:
       // Large enough for the machine's whole search, and holding nothing it looks for.
       e->strangeRecord.assign(65536, nullptr);

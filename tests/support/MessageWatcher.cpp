@@ -41,8 +41,9 @@ struct MessageWatcher::Impl {
       const std::vector<int> buttons = winauto::VisibleButtons(box);
       const bool okOnly = !buttons.empty() && std::count(buttons.begin(), buttons.end(), IDOK) ==
                                                   static_cast<std::ptrdiff_t>(buttons.size());
-      const ShownMessage message{winauto::WindowText(box), winauto::MessageBoxText(box), topmost,
-                                 okOnly, winauto::ShowsIcon(box), GetWindow(box, GW_OWNER) != nullptr};
+      const ShownMessage message{
+          winauto::WindowText(box), winauto::MessageBoxText(box),       topmost, okOnly,
+          winauto::ShowsIcon(box),  GetWindow(box, GW_OWNER) != nullptr};
       {
         std::lock_guard<std::mutex> lock(mutex);
         shown.push_back(message);

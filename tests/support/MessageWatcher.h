@@ -3,7 +3,8 @@
 // window that blocks the thread showing it, so a watcher thread finds every box of this process,
 // reads caption, text and whether it is system-modal, and presses OK. A test that may raise a box
 // on Windows must keep a watcher alive around the call, or it waits for a user who never comes.
-// Dialogs with lists or edit fields (the assignment dialog) are not message boxes and are left alone.
+// Dialogs with lists or edit fields (the assignment dialog) are not message boxes and are left
+// alone.
 #pragma once
 
 #include <memory>

@@ -22,7 +22,8 @@ inline bool operator==(const ShownMessage& a, const ShownMessage& b) {
 
 inline std::ostream& operator<<(std::ostream& os, const ShownMessage& m) {
   return os << "{\"" << m.caption << "\", \"" << m.text << "\", system-modal " << m.systemModal
-            << ", OK only " << m.okButtonOnly << ", icon " << m.icon << ", owned " << m.owned << "}";
+            << ", OK only " << m.okButtonOnly << ", icon " << m.icon << ", owned " << m.owned
+            << "}";
 }
 
 }  // namespace support
@@ -85,7 +86,8 @@ inline std::ostream& operator<<(std::ostream& os, const RecordState& s) {
 // Index and kind mean something only once a record is assigned; savedName only while pending.
 inline RecordState StateOf(const CTargetParam& t) {
   if (!t.assigned) return {false, t.pending, "", 0, 0};
-  return {true, t.pending, t.pending ? std::string(t.savedName) : std::string(), t.paramIndex, t.kind};
+  return {true, t.pending, t.pending ? std::string(t.savedName) : std::string(), t.paramIndex,
+          t.kind};
 }
 
 inline support::ShownMessage IncompatibleData() { return {"Error", "Incompatible data", true}; }
@@ -118,4 +120,3 @@ struct Song {
 };
 
 }  // namespace scene
-

@@ -45,19 +45,34 @@ struct DamagedList {
     const int32_t n = info.globalParamCount + info.trackParamCount;
     entries.assign(info.paramList, info.paramList + n + 1);
     switch (damage) {
-      case Damage::kNone: return;
-      case Damage::kNoParamList: info.paramList = nullptr; return;
-      case Damage::kNoAttrList: info.attrList = nullptr; return;
+      case Damage::kNone:
+        return;
+      case Damage::kNoParamList:
+        info.paramList = nullptr;
+        return;
+      case Damage::kNoAttrList:
+        info.attrList = nullptr;
+        return;
       case Damage::kCountsBeyondList:
         // The counts run past the terminating null into what is no descriptor at all.
         entries.resize(entries.size() + 64, kPoison);
         info.globalParamCount += 32;
         break;
-      case Damage::kNullEntry: entries[1] = nullptr; break;
-      case Damage::kNegativeCount: info.trackParamCount = -1; return;
-      case Damage::kRows257: info.trackMax = 257; return;
-      case Damage::kRowsInt32Max: info.trackMax = INT32_MAX; return;
-      case Damage::kNegativeRows: info.trackMax = -1; return;
+      case Damage::kNullEntry:
+        entries[1] = nullptr;
+        break;
+      case Damage::kNegativeCount:
+        info.trackParamCount = -1;
+        return;
+      case Damage::kRows257:
+        info.trackMax = 257;
+        return;
+      case Damage::kRowsInt32Max:
+        info.trackMax = INT32_MAX;
+        return;
+      case Damage::kNegativeRows:
+        info.trackMax = -1;
+        return;
     }
     info.paramList = entries.data();
   }

@@ -21,12 +21,17 @@ using support::ShownMessage;
 using PastEnd = fake::Input::PastEnd;
 
 const RecordState kUnassigned{false, false, "", 0, 0};
-RecordState Pending(const std::string& name, int32_t index, int32_t kind) { return {true, true, name, index, kind}; }
+RecordState Pending(const std::string& name, int32_t index, int32_t kind) {
+  return {true, true, name, index, kind};
+}
 
 const Bytes kBothUnassigned{0x01, 0x00, 0x01, 0x00};
-const Bytes kAbGlobal3{0x01, 0xFF, 0x41, 0x62, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00};
-const Bytes kAbTrack0{0x01, 0xFF, 0x41, 0x62, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00};
-const Bytes kAbAttribute0{0x01, 0xFF, 0x41, 0x62, 0x00, 0x00, 0x00, 0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x01, 0x00};
+const Bytes kAbGlobal3{0x01, 0xFF, 0x41, 0x62, 0x00, 0x03, 0x00, 0x00,
+                       0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00};
+const Bytes kAbTrack0{0x01, 0xFF, 0x41, 0x62, 0x00, 0x00, 0x00, 0x00,
+                      0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00};
+const Bytes kAbAttribute0{0x01, 0xFF, 0x41, 0x62, 0x00, 0x00, 0x00, 0x00,
+                          0x00, 0x41, 0x00, 0x00, 0x00, 0x01, 0x00};
 
 TEST(SavedState, NewMachineHasNothingToLoad) {
   Song song;
@@ -53,19 +58,45 @@ TEST(SavedState, LoadedAsSavedAndSavedAgainBeforeAnyCheck) {
       {"attribute 0 of Ab", kAbAttribute0, Pending("Ab", 0, 65), kUnassigned, {}, {}},
       {"marker 1 means assigned",
        {0x01, 0x01, 0x41, 0x62, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00},
-       Pending("Ab", 3, 1), kUnassigned, {}, kAbGlobal3},
-      {"both assigned", scene::Join(Block("Ab", 3, 1), Block("Cd", 1, 65)), Pending("Ab", 3, 1),
-       Pending("Cd", 1, 65), {}, {}},
-      {"velocity target only", scene::Join(scene::Unassigned(), Block("Cd", 0x01020304, 2)), kUnassigned,
-       Pending("Cd", 0x01020304, 2), {}, {}},
-      {"empty name", scene::Join(Block("", -1, 1), scene::Unassigned()), Pending("", -1, 1), kUnassigned,
-       {}, {}},
-      {"version 2, then an unassigned velocity target", {0x02, 0x01, 0x00}, kUnassigned, kUnassigned,
-       {incompatible}, kBothUnassigned},
+       Pending("Ab", 3, 1),
+       kUnassigned,
+       {},
+       kAbGlobal3},
+      {"both assigned",
+       scene::Join(Block("Ab", 3, 1), Block("Cd", 1, 65)),
+       Pending("Ab", 3, 1),
+       Pending("Cd", 1, 65),
+       {},
+       {}},
+      {"velocity target only",
+       scene::Join(scene::Unassigned(), Block("Cd", 0x01020304, 2)),
+       kUnassigned,
+       Pending("Cd", 0x01020304, 2),
+       {},
+       {}},
+      {"empty name",
+       scene::Join(Block("", -1, 1), scene::Unassigned()),
+       Pending("", -1, 1),
+       kUnassigned,
+       {},
+       {}},
+      {"version 2, then an unassigned velocity target",
+       {0x02, 0x01, 0x00},
+       kUnassigned,
+       kUnassigned,
+       {incompatible},
+       kBothUnassigned},
       {"version 2, the velocity target read from the second byte",
-       {0x02, 0x01, 0xFF, 0x41, 0x62, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}, kUnassigned,
-       Pending("Ab", 1, 2), {incompatible}, scene::Join(scene::Unassigned(), Block("Ab", 1, 2))},
-      {"version 2 twice", {0x02, 0x02}, kUnassigned, kUnassigned, {incompatible, incompatible},
+       {0x02, 0x01, 0xFF, 0x41, 0x62, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00},
+       kUnassigned,
+       Pending("Ab", 1, 2),
+       {incompatible},
+       scene::Join(scene::Unassigned(), Block("Ab", 1, 2))},
+      {"version 2 twice",
+       {0x02, 0x02},
+       kUnassigned,
+       kUnassigned,
+       {incompatible, incompatible},
        kBothUnassigned},
       {"version 0", {0x00, 0x01, 0x00}, kUnassigned, kUnassigned, {incompatible}, kBothUnassigned},
   };
@@ -105,7 +136,8 @@ TEST(SavedState, UsableTargetsSaveUnderTheMachineNameAndLoadBackOntoIt) {
     mi& copy = song.host.AddSequencer("Copy", &saved);
     scene::BeginWork(copy);
     copy.ProcessTick();
-    for (auto [original, loaded] : {std::pair{seq.noteTarget, copy.noteTarget}, std::pair{seq.velTarget, copy.velTarget}}) {
+    for (auto [original, loaded] :
+         {std::pair{seq.noteTarget, copy.noteTarget}, std::pair{seq.velTarget, copy.velTarget}}) {
       EXPECT_EQ(StateOf(*loaded), StateOf(*original));
       if (!original->assigned) continue;
       EXPECT_EQ(loaded->machine, original->machine);
@@ -155,8 +187,9 @@ TEST(SavedState, NamelessMachineIsSavedWithAnEmptyName) {
 TEST(SavedState, OverlongNamesAreCutButReadToTheirEnd) {
   // Names past 65,536 bytes too: a bound on the bytes read stopped there and took index and kind
   // from the name's own bytes.
-  for (size_t length : {size_t{0}, size_t{1}, size_t{126}, size_t{127}, size_t{128}, size_t{200}, size_t{5000},
-                        size_t{65535}, size_t{65536}, size_t{65537}, size_t{100000}}) {
+  for (size_t length :
+       {size_t{0}, size_t{1}, size_t{126}, size_t{127}, size_t{128}, size_t{200}, size_t{5000},
+        size_t{65535}, size_t{65536}, size_t{65537}, size_t{100000}}) {
     Song song;
     mi& seq = song.New();
     std::string name(length, 'x');
@@ -181,8 +214,8 @@ TEST(SavedState, StreamThatEndsEarlyReadsTheSameWhateverTheHostDeliversPastItsEn
     RecordState loadedNote, loadedVel, note, vel;
     std::vector<ShownMessage> shown;
     bool operator==(const Outcome& o) const {
-      return loadedNote == o.loadedNote && loadedVel == o.loadedVel && note == o.note && vel == o.vel &&
-             shown == o.shown;
+      return loadedNote == o.loadedNote && loadedVel == o.loadedVel && note == o.note &&
+             vel == o.vel && shown == o.shown;
     }
   };
   auto run = [](const Bytes& saved, PastEnd pastEnd) {
@@ -214,9 +247,10 @@ TEST(SavedState, StreamThatEndsEarlyReadsTheSameWhateverTheHostDeliversPastItsEn
       const Bytes saved(example.begin(), example.begin() + cut);
       const Outcome zeros = run(saved, PastEnd::kZeroFill);
       const Outcome untouched = run(saved, PastEnd::kUntouched);
-      EXPECT_TRUE(zeros == untouched) << ::testing::PrintToString(saved) << "\nzero fill: "
-                                      << ::testing::PrintToString(zeros.shown) << "\nuntouched: "
-                                      << ::testing::PrintToString(untouched.shown);
+      EXPECT_TRUE(zeros == untouched)
+          << ::testing::PrintToString(saved)
+          << "\nzero fill: " << ::testing::PrintToString(zeros.shown)
+          << "\nuntouched: " << ::testing::PrintToString(untouched.shown);
     }
   }
 

@@ -58,9 +58,15 @@ TEST_F(InterfaceSlot, FirstWordHoldingTheOwnAddressAndKeptWhenNoneDoes) {
   // failed one (a machine whose host record is bad) loses neither the slot nor that it was found.
   interfaceSlotFound = false;
   const Step steps[] = {
-      {{}, interfaceSlot, false}, {{5}, 5, true},     {{5, 9}, 5, true},  {{}, 5, true},
-      {{0}, 0, true},             {{}, 0, true},      {{65535}, 65535, true},
-      {{65536}, 65535, true},     {{7, 65535}, 7, true},
+      {{}, interfaceSlot, false},
+      {{5}, 5, true},
+      {{5, 9}, 5, true},
+      {{}, 5, true},
+      {{0}, 0, true},
+      {{}, 0, true},
+      {{65535}, 65535, true},
+      {{65536}, 65535, true},
+      {{7, 65535}, 7, true},
   };
   for (const Step& s : steps) {
     std::fill(ownRecord.begin(), ownRecord.end(), nullptr);
@@ -69,8 +75,7 @@ TEST_F(InterfaceSlot, FirstWordHoldingTheOwnAddressAndKeptWhenNoneDoes) {
     const std::string where = ::testing::PrintToString(s.ownAddressAt);
     EXPECT_EQ(interfaceSlotFound, s.found) << where;
     EXPECT_EQ(interfaceSlot, s.slot) << where;
-    EXPECT_EQ(CTargetParam::TargetInterface(otherMachine),
-              s.found ? otherRecord[s.slot] : nullptr)
+    EXPECT_EQ(CTargetParam::TargetInterface(otherMachine), s.found ? otherRecord[s.slot] : nullptr)
         << where;
     EXPECT_EQ(record.host, &host);
     EXPECT_EQ(record.ownMachine, ownMachine);
@@ -111,10 +116,14 @@ TEST_F(InterfaceSlot, ASequencerGivenABadRecordLeavesTheOthersPlaying) {
   };
   const Case cases[] = {
       {"own record, then none", 5, {Current::kOwnRecord, Current::kNull}, {10, 11}},
-      {"own record, then one without the pointer", 0,
-       {Current::kOwnRecord, Current::kRecordWithoutPointer}, {10, 11}},
-      {"own record, then both kinds of failure", 63,
-       {Current::kOwnRecord, Current::kNull, Current::kRecordWithoutPointer}, {10, 11, 12}},
+      {"own record, then one without the pointer",
+       0,
+       {Current::kOwnRecord, Current::kRecordWithoutPointer},
+       {10, 11}},
+      {"own record, then both kinds of failure",
+       63,
+       {Current::kOwnRecord, Current::kNull, Current::kRecordWithoutPointer},
+       {10, 11, 12}},
       {"a failure, then an own record", 7, {Current::kNull, Current::kOwnRecord}, {10, 11}},
       {"no record only", 5, {Current::kNull}, {}},
       {"a record without the pointer only", 5, {Current::kRecordWithoutPointer}, {}},
@@ -158,13 +167,15 @@ TEST(Bind, TakesTheDescriptorOfTheKindAndBuildsOneForAnAttribute) {
     int32_t kind, index;
     int entry;  // of paramList, or -1 for the attribute stand-in
   };
-  const Case cases[] = {{1, 0, 0}, {1, 1, 1}, {1, 3, 3}, {2, 0, 4}, {2, 1, 5}, {65, 0, -1}, {65, 1, -1}};
+  const Case cases[] = {{1, 0, 0}, {1, 1, 1},   {1, 3, 3},  {2, 0, 4},
+                        {2, 1, 5}, {65, 0, -1}, {65, 1, -1}};
   for (const Case& c : cases) {
     // Bind leaves what only saved data sets.
     t.pending = true;
     std::snprintf(t.savedName, sizeof t.savedName, "%s", "kept");
     t.Bind(c.kind, c.index);
-    const std::string what = "Bind(" + std::to_string(c.kind) + ", " + std::to_string(c.index) + ")";
+    const std::string what =
+        "Bind(" + std::to_string(c.kind) + ", " + std::to_string(c.index) + ")";
     EXPECT_TRUE(t.assigned) << what;
     EXPECT_TRUE(t.pending) << what;
     EXPECT_STREQ(t.savedName, "kept") << what;
@@ -218,8 +229,9 @@ TEST(Assign, ByNameFromEveryState) {
     Song song;
     song.host.Add("Synth", fake::SynthDescription());
     song.host.Add("Four", scene::FourDescription());
-    mi& seq = c.from == From::kPending ? song.Load(scene::Join(Block("Lost", 0, 1), scene::Unassigned()))
-                                       : song.New();
+    mi& seq = c.from == From::kPending
+                  ? song.Load(scene::Join(Block("Lost", 0, 1), scene::Unassigned()))
+                  : song.New();
     CTargetParam& t = *seq.noteTarget;
     if (c.from == From::kUsable) t.Assign("Synth", tkGlobal, 0);
     t.Assign(c.name, tkTrack, 1);
@@ -228,7 +240,8 @@ TEST(Assign, ByNameFromEveryState) {
     if (!c.assigned) continue;
     EXPECT_EQ(t.machine, song.host.RecordOf("Four")) << c.what;
     CParameterInfo stand{};
-    EXPECT_EQ(fake::DescriptorNow(t, stand), song.host.QueryMachineInfo(t.machine)->paramList[5]) << c.what;
+    EXPECT_EQ(fake::DescriptorNow(t, stand), song.host.QueryMachineInfo(t.machine)->paramList[5])
+        << c.what;
     // The next check goes by the chosen machine, never by a saved name.
     scene::BeginWork(seq);
     seq.ProcessTick();
@@ -255,21 +268,30 @@ TEST(Validate, EveryStateOfTheRecord) {
   const Row rows[] = {
       {"new record", Start::kNew, "", Change::kNone, false, unassigned, false, nullptr},
       {"usable, song unchanged", Start::kUsable, "", Change::kNone, true, usable, false, "Synth"},
-      {"usable, machine renamed", Start::kUsable, "", Change::kRename, true, usable, false, "Synth 2"},
-      {"usable, machine removed", Start::kUsable, "", Change::kRemove, false, unassigned, false, nullptr},
+      {"usable, machine renamed", Start::kUsable, "", Change::kRename, true, usable, false,
+       "Synth 2"},
+      {"usable, machine removed", Start::kUsable, "", Change::kRemove, false, unassigned, false,
+       nullptr},
       {"usable, removed and its name given to a new machine", Start::kUsable, "", Change::kReplace,
        false, unassigned, false, nullptr},
       {"usable, its name finds another machine", Start::kUsable, "", Change::kNameTaken, false,
        unassigned, false, nullptr},
-      {"pending, machine there", Start::kPending, "Synth", Change::kNone, true, usable, false, "Synth"},
-      {"pending, machine renamed away", Start::kPending, "Synth", Change::kRename, false, unassigned,
+      {"pending, machine there", Start::kPending, "Synth", Change::kNone, true, usable, false,
+       "Synth"},
+      {"pending, machine renamed away", Start::kPending, "Synth", Change::kRename, false,
+       unassigned, true, nullptr},
+      {"pending, machine removed", Start::kPending, "Synth", Change::kRemove, false, unassigned,
        true, nullptr},
-      {"pending, machine removed", Start::kPending, "Synth", Change::kRemove, false, unassigned, true,
+      {"pending, name never there", Start::kPending, "Nowhere", Change::kNone, false, unassigned,
+       true, nullptr},
+      {"unassigned but still pending",
+       Start::kPendingForgotten,
+       "Nowhere",
+       Change::kNone,
+       false,
+       {false, true, "", 0, 0},
+       false,
        nullptr},
-      {"pending, name never there", Start::kPending, "Nowhere", Change::kNone, false, unassigned, true,
-       nullptr},
-      {"unassigned but still pending", Start::kPendingForgotten, "Nowhere", Change::kNone, false,
-       {false, true, "", 0, 0}, false, nullptr},
   };
   for (const Row& r : rows) {
     Song song;
@@ -283,14 +305,21 @@ TEST(Validate, EveryStateOfTheRecord) {
     if (r.start == Start::kUsable) t.Assign("Synth", tkTrack, 1);
     if (r.start == Start::kPendingForgotten) t.Assign("Nowhere", tkTrack, 1);
     switch (r.change) {
-      case Change::kNone: break;
-      case Change::kRename: song.host.Rename("Synth", "Synth 2"); break;
-      case Change::kRemove: song.host.Remove("Synth"); break;
+      case Change::kNone:
+        break;
+      case Change::kRename:
+        song.host.Rename("Synth", "Synth 2");
+        break;
+      case Change::kRemove:
+        song.host.Remove("Synth");
+        break;
       case Change::kReplace:
         song.host.Remove("Synth");
         song.host.Add("Synth", fake::SynthDescription());
         break;
-      case Change::kNameTaken: song.host.Rename("Decoy", "Synth"); break;
+      case Change::kNameTaken:
+        song.host.Rename("Decoy", "Synth");
+        break;
     }
     const int queriesBefore = song.HostQueries();
 
@@ -301,12 +330,14 @@ TEST(Validate, EveryStateOfTheRecord) {
                         : std::vector<ShownMessage>{};
     EXPECT_EQ(song.messages.Shown(), expected) << r.what;
     if (r.start == Start::kNew || r.start == Start::kPendingForgotten) {
-      EXPECT_EQ(song.HostQueries(), queriesBefore) << r.what << ": an unassigned record asks nothing";
+      EXPECT_EQ(song.HostQueries(), queriesBefore)
+          << r.what << ": an unassigned record asks nothing";
     }
     if (r.resolvesTo != nullptr) {
       EXPECT_EQ(t.machine, song.host.RecordOf(r.resolvesTo)) << r.what;
       CParameterInfo stand{};
-      EXPECT_EQ(fake::DescriptorNow(t, stand), song.host.QueryMachineInfo(t.machine)->paramList[2]) << r.what;
+      EXPECT_EQ(fake::DescriptorNow(t, stand), song.host.QueryMachineInfo(t.machine)->paramList[2])
+          << r.what;
     }
 
     // The next check reaches the same verdict and shows nothing more.
@@ -321,7 +352,8 @@ TEST(Validate, UsableCheckCostsTwoHostCalls) {
   song.host.Add("Synth", fake::SynthDescription());
   mi& seq = song.New();
   seq.noteTarget->Assign("Synth", tkGlobal, 0);
-  const int names = song.host.nameQueries, finds = song.host.findQueries, infos = song.host.infoQueries;
+  const int names = song.host.nameQueries, finds = song.host.findQueries,
+            infos = song.host.infoQueries;
   EXPECT_TRUE(seq.noteTarget->Validate());
   EXPECT_EQ(song.host.nameQueries - names, 1);
   EXPECT_EQ(song.host.findQueries - finds, 1);

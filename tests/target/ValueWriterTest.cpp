@@ -43,9 +43,8 @@ std::shared_ptr<fake::Description> Row5Description() {
 }
 
 TEST(ParamOffset, WalksThePackedDescriptors) {
-  const fake::Description example(
-      {{ptByte, "b"}, {ptWord, "w"}, {ptSwitch, "s"}, {ptNote, "n"}},
-      {{ptNote, "n"}, {ptWord, "w"}, {ptByte, "b"}}, {}, 4);
+  const fake::Description example({{ptByte, "b"}, {ptWord, "w"}, {ptSwitch, "s"}, {ptNote, "n"}},
+                                  {{ptNote, "n"}, {ptWord, "w"}, {ptByte, "b"}}, {}, 4);
   const auto row5 = Row5Description();
   struct Case {
     const fake::Description& d;
@@ -53,15 +52,16 @@ TEST(ParamOffset, WalksThePackedDescriptors) {
     uint8_t track, index;
     int32_t offset;
   };
-  const Case cases[] = {
-      {example, 1, 0, 0, 0},  {example, 1, 0, 1, 1},  {example, 1, 0, 2, 3},  {example, 1, 0, 3, 4},
-      {example, 1, 9, 2, 3},  // a global parameter ignores the track
-      {example, 2, 0, 0, 0},  {example, 2, 0, 1, 1},  {example, 2, 0, 2, 3},  {example, 2, 1, 0, 4},
-      {example, 2, 2, 2, 11}, {example, 2, 3, 1, 13},
-      {*row5, 2, 3, 0, 15},   {*row5, 2, 3, 1, 17},   {*row5, 2, 3, 2, 18},
-      {example, 65, 2, 1, 0}, {example, 7, 2, 1, 0},  // not a block of global or track values
-      {example, 1, 0, 200, 5},  // never walks on into the track parameters
-  };
+  const Case cases[] =
+      {
+          {example, 1, 0, 0, 0},   {example, 1, 0, 1, 1},  {example, 1, 0, 2, 3},
+          {example, 1, 0, 3, 4},   {example, 1, 9, 2, 3},  // a global parameter ignores the track
+          {example, 2, 0, 0, 0},   {example, 2, 0, 1, 1},  {example, 2, 0, 2, 3},
+          {example, 2, 1, 0, 4},   {example, 2, 2, 2, 11}, {example, 2, 3, 1, 13},
+          {*row5, 2, 3, 0, 15},    {*row5, 2, 3, 1, 17},   {*row5, 2, 3, 2, 18},
+          {example, 65, 2, 1, 0},  {example, 7, 2, 1, 0},  // not a block of global or track values
+          {example, 1, 0, 200, 5},  // never walks on into the track parameters
+      };
   for (const Case& c : cases)
     EXPECT_EQ(ParamOffset(*c.d.info(), c.kind, c.track, c.index), c.offset)
         << "kind " << c.kind << " track " << int(c.track) << " index " << int(c.index);
@@ -138,13 +138,15 @@ TEST(SendValue, StoresTheValueCutToItsWidthAtItsOffset) {
     fake::TestMachine& m = song.Machine(c.machine);
     SendValue(t, c.track, c.value, kNoTick, kNoReset);
     const bool global = c.kind == tkGlobal;
-    Expected e{PatternWith(m.globals.size()), PatternWith(m.tracks.size()), PatternWith(m.attrs.size())};
+    Expected e{PatternWith(m.globals.size()), PatternWith(m.tracks.size()),
+               PatternWith(m.attrs.size())};
     Bytes& written = global ? e.globals : e.tracks;
     std::copy(c.stored.begin(), c.stored.end(), written.begin() + c.at);
     ExpectMachine(m, e, c.what);
     const fake::TestMachine& other = song.Other(m);
-    ExpectMachine(other, {PatternWith(other.globals.size()), PatternWith(other.tracks.size()),
-                          PatternWith(other.attrs.size())},
+    ExpectMachine(other,
+                  {PatternWith(other.globals.size()), PatternWith(other.tracks.size()),
+                   PatternWith(other.attrs.size())},
                   std::string(c.what) + ", the other machine");
   }
 }
@@ -178,7 +180,8 @@ TEST(SendValue, TrackBeyondTheMachineRowsDoesNothingAtAll) {
     Writer song;
     CTargetParam& t = song.Target("Wide", tkTrack, 0);
     SendValue(t, track, 9, kCallTick, kResetFirst);
-    ExpectMachine(song.wide, {PatternWith(4), PatternWith(32), PatternWith(8)}, std::to_string(track));
+    ExpectMachine(song.wide, {PatternWith(4), PatternWith(32), PatternWith(8)},
+                  std::to_string(track));
   }
 }
 
@@ -187,7 +190,8 @@ TEST(SendValue, AttributeTakesTheWholeValueAndOnlyApplyAttributes) {
     bool callTick, resetFirst;
     int32_t value;
   };
-  const Case cases[] = {{true, true, 0x12345678}, {false, true, 0x12345678}, {true, false, -7}, {false, false, 300}};
+  const Case cases[] = {
+      {true, true, 0x12345678}, {false, true, 0x12345678}, {true, false, -7}, {false, false, 300}};
   for (const Case& c : cases) {
     Writer song;
     CTargetParam& t = song.Target("Wide", tkAttribute, 1);
@@ -195,8 +199,10 @@ TEST(SendValue, AttributeTakesTheWholeValueAndOnlyApplyAttributes) {
     SendValue(t, 99, c.value, c.callTick, c.resetFirst);
     Bytes attrs = PatternWith(8);
     std::memcpy(attrs.data() + sizeof(int32_t), &c.value, sizeof c.value);
-    ExpectMachine(song.wide, {PatternWith(4), PatternWith(32), attrs, c.callTick, fake::Call::kApplyAttributes},
-                  std::to_string(c.value) + (c.callTick ? " with call" : " without call"));
+    ExpectMachine(
+        song.wide,
+        {PatternWith(4), PatternWith(32), attrs, c.callTick, fake::Call::kApplyAttributes},
+        std::to_string(c.value) + (c.callTick ? " with call" : " without call"));
   }
 }
 
@@ -212,7 +218,8 @@ TEST(SendValue, UnusableRecordsAskTheHostNothing) {
     const int queries = song.HostQueries();
     SendValue(*seq.noteTarget, 0, 1, kCallTick, kResetFirst);
     EXPECT_EQ(song.HostQueries(), queries) << int(state);
-    ExpectMachine(wide, {PatternWith(4), PatternWith(32), PatternWith(8)}, std::to_string(int(state)));
+    ExpectMachine(wide, {PatternWith(4), PatternWith(32), PatternWith(8)},
+                  std::to_string(int(state)));
   }
 }
 

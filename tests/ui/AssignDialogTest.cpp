@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/MessageWatcher.h"
 #include "support/DialogSong.h"
+#include "support/MessageWatcher.h"
 #include "ui/ListEntry.h"
 
 namespace dialogtest {
@@ -37,7 +37,8 @@ TEST_F(DialogSong, OpeningShowsTheCurrentAssignment) {
   const Case cases[] = {
       {"neither usable", [](mi&) {}, "Seq\nCurrent assign: None", "", "", ""},
       {"note only", [](mi& s) { s.noteTarget->Assign("Synth", tkTrack, 0); },
-       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, No vel assign", "Synth", "[T] 0: Note", ""},
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, No vel assign", "Synth", "[T] 0: Note",
+       ""},
       {"velocity only", [](mi& s) { s.velTarget->Assign("Synth", tkTrack, 1); },
        "Seq\nCurrent assign: Machine 'Synth',\n No note assign, Vel->Velocity", "Synth", "",
        "[T] 1: Velocity"},
@@ -61,14 +62,17 @@ TEST_F(DialogSong, OpeningShowsTheCurrentAssignment) {
          s.noteTarget->Assign("Synth", tkTrack, 0);
          s.velTarget->Assign("Drum", tkGlobal, 0);
        },
-       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->Level", "Synth", "[T] 0: Note", ""},
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->Level", "Synth", "[T] 0: Note",
+       ""},
       {"pending counts as unassigned",
        [](mi& s) {
          MakePending(*s.noteTarget);
          s.velTarget->Assign("Twin", tkGlobal, 0);
        },
-       "Seq\nCurrent assign: Machine 'Twin',\n No note assign, Vel->Volume", "Twin", "", "[G] 0: Volume"},
-      {"attribute named but not selected", [](mi& s) { s.noteTarget->Assign("Synth", tkAttribute, 0); },
+       "Seq\nCurrent assign: Machine 'Twin',\n No note assign, Vel->Volume", "Twin", "",
+       "[G] 0: Volume"},
+      {"attribute named but not selected",
+       [](mi& s) { s.noteTarget->Assign("Synth", tkAttribute, 0); },
        "Seq\nCurrent assign: Machine 'Synth',\n Note->Channel, No vel assign", "Synth", "", ""},
   };
   for (const Case& c : cases) {
@@ -130,8 +134,8 @@ TEST(FillParamList, FilterChoosesGroupsAndTypes) {
       {lfTracks | lfByte, {"[T] 1: Velocity"}},
       {lfAttributes, {"[A] 0: Channel", "[A] 1: Mode"}},
       {0x7F,
-       {"[G] 0: Volume", "[G] 1: Mute", "[G] 2: Root", "[G] 3: Cutoff", "[T] 0: Note", "[T] 1: Velocity",
-        "[A] 0: Channel", "[A] 1: Mode"}},
+       {"[G] 0: Volume", "[G] 1: Mute", "[G] 2: Root", "[G] 3: Cutoff", "[T] 0: Note",
+        "[T] 1: Velocity", "[A] 0: Channel", "[A] 1: Mode"}},
       {lfGlobals | lfTracks, {}},
       {lfSwitch | lfByte | lfNote | lfWord, {}},
   };
@@ -176,8 +180,8 @@ TEST(MachineBox, OffersEveryOtherMachineSorted) {
   MemoryDialog d;
   InitAssignDialog(d, m);
   // Letter case counts for leaving the own machine out, not for sorting; a long name is shortened.
-  EXPECT_EQ(d.Machines(),
-            (std::vector<std::string>{"Alpha", "beta", "seq", "SEQ ", std::string(127, 'x'), "zeta"}));
+  EXPECT_EQ(d.Machines(), (std::vector<std::string>{"Alpha", "beta", "seq", "SEQ ",
+                                                    std::string(127, 'x'), "zeta"}));
   EXPECT_EQ(d.SelectedMachine(), -1);
 }
 
@@ -235,9 +239,7 @@ TEST(AssignDialog, OkTakesTheChoicesCancelChangesNothing) {
          Song::Pick(d, plNote, "[G] 2: Root");
        },
        kOkButton, "Synth G2", "-"},
-      {"both picked", bothOnTwin,
-       pickOnSynth,
-       kOkButton, "Synth G2", "Synth G1"},
+      {"both picked", bothOnTwin, pickOnSynth, kOkButton, "Synth G2", "Synth G1"},
       {"velocity follows the note's machine",
        [](mi& s) {
          s.noteTarget->Assign("Synth", tkTrack, 0);
@@ -264,9 +266,7 @@ TEST(AssignDialog, OkTakesTheChoicesCancelChangesNothing) {
          t.host.Remove("Synth");
        },
        kOkButton, "-", "-"},
-      {"Cancel", bothOnTwin,
-       pickOnSynth,
-       kCancelButton, "Twin T0", "Twin T1"},
+      {"Cancel", bothOnTwin, pickOnSynth, kCancelButton, "Twin T0", "Twin T1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,8 +380,11 @@ TEST_F(DialogSong, OtherCommandsOfTheDialog) {
     bool handled;
   };
   // Only the machine box's selection change refills; the lists' own notifications do nothing.
-  const Case cases[] = {{IDC_MACHINE_BOX, 4, true}, {IDC_NOTE_LIST, 1, false}, {IDC_VEL_LIST, 2, false},
-                        {IDC_INFO_TEXT, 0, false}, {1234, 1, false}};
+  const Case cases[] = {{IDC_MACHINE_BOX, 4, true},
+                        {IDC_NOTE_LIST, 1, false},
+                        {IDC_VEL_LIST, 2, false},
+                        {IDC_INFO_TEXT, 0, false},
+                        {1234, 1, false}};
   d.SelectMachine(d.FindMachineExact("Synth"));
   for (const Case& c : cases) {
     const DialogCommandResult r = AssignDialogCommand(d, m, c.control, c.notification);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "machine/ModuleState.h"
+#include "support/DialogSong.h"
 #include "support/MessageWatcher.h"
 #include "ui/Commands.h"
-#include "support/DialogSong.h"
 
 #ifndef _WIN32
 #include "platform/standin/DialogDriver.h"
@@ -71,7 +71,8 @@ TEST_F(StandInDialog, ADriverSeesTheDialogAndChooses) {
   int calls = 0;
   drive = [&](KtDialogDriver* d) {
     ++calls;
-    EXPECT_STREQ(d->InfoText(d), "Seq\nCurrent assign: Machine 'Twin',\n No note assign, Vel->Volume");
+    EXPECT_STREQ(d->InfoText(d),
+                 "Seq\nCurrent assign: Machine 'Twin',\n No note assign, Vel->Volume");
     ASSERT_EQ(d->ItemCount(d, KT_MACHINE_BOX), 3);
     EXPECT_STREQ(d->ItemText(d, KT_MACHINE_BOX, 0), "Drum");
     EXPECT_EQ(d->ItemText(d, KT_MACHINE_BOX, 3), nullptr);
@@ -97,8 +98,7 @@ TEST_F(StandInDialog, ADriverSeesTheDialogAndChooses) {
 
 TEST_F(StandInDialog, CancelAndClosingChangeNothing) {
   const std::function<void(KtDialogDriver*)> ends[] = {
-      [](KtDialogDriver* d) { d->Cancel(d); },
-      [](KtDialogDriver*) {},  // the window closed
+      [](KtDialogDriver* d) { d->Cancel(d); }, [](KtDialogDriver*) {},  // the window closed
   };
   m->noteTarget->Assign("Twin", tkTrack, 0);
   for (const auto& end : ends) {

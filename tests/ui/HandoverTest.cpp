@@ -50,7 +50,8 @@ class HangGuard {
 };
 
 // Saved data of a note target pending on a machine the song does not have, velocity unassigned.
-const std::vector<uint8_t> kPendingOnGone{1, 0xFF, 'G', 'o', 'n', 'e', 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0};
+const std::vector<uint8_t> kPendingOnGone{1, 0xFF, 'G', 'o', 'n', 'e', 0, 0, 0,
+                                          0, 0,    2,   0,   0,   0,   1, 0};
 
 class Handover : public ::testing::Test {
  protected:
@@ -82,14 +83,14 @@ class Handover : public ::testing::Test {
   // A tick with a Trigger at step 0, steps of 512 samples, then blocks of 256.
   void Play(int blocks, bool trigger = true) {
     host.timing.samplesPerTick = 512;
-    m->gvals = GlobalValues{1, 1, 0, 255, 255, 255, 255, 255, static_cast<uint8_t>(trigger ? 0 : 255)};
+    m->gvals =
+        GlobalValues{1, 1, 0, 255, 255, 255, 255, 255, static_cast<uint8_t>(trigger ? 0 : 255)};
     m->ProcessTick();
     for (int b = 0; b < blocks; ++b) m->OnSamples(nullptr, 256, 0);
   }
 
   fake::TestMachine& Machine(const char* name) {
-    return *static_cast<fake::TestMachine*>(
-        CTargetParam::TargetInterface(host.RecordOf(name)));
+    return *static_cast<fake::TestMachine*>(CTargetParam::TargetInterface(host.RecordOf(name)));
   }
 
   // Steps that reached the machine whole: one tick seeing both the note and the velocity. A step

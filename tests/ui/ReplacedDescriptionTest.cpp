@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/DialogSong.h"
 #include "support/FakeSong.h"
 #include "target/TargetParam.h"
-#include "support/DialogSong.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ using fake::Lists;
 std::shared_ptr<fake::Description> FiveDescription() {
   return std::make_shared<fake::Description>(
       std::vector<fake::Param>{{ptByte, "A"}, {ptByte, "B"}, {ptNote, "C", 1, 156, 0}},
-      std::vector<fake::Param>{{ptNote, "Pitch", 1, 156, 0}, {ptByte, "Level", 0, 254, 255},
+      std::vector<fake::Param>{{ptNote, "Pitch", 1, 156, 0},
+                               {ptByte, "Level", 0, 254, 255},
                                {ptSwitch, "Gate", 0, 1, 255}},
       std::vector<fake::Attr>{{"Channel"}}, 8);
 }
@@ -79,16 +80,43 @@ TEST(ReplacedDescription, TextsComeFromTheDescriptionGivenNow) {
   const Case cases[] = {
       {"note on a global still there", ppNote, tkGlobal, 2, same, 60, {2, 60}},
       {"note on a global that is gone", ppNote, tkGlobal, 2, lastGlobalGone, 60, kNotAsked},
-      {"note on a track parameter, a global fewer before it", ppNote, tkTrack, 0,
-       [](Lists& l) { l.globals.erase(l.globals.begin()); }, 60, {2, 60}},
+      {"note on a track parameter, a global fewer before it",
+       ppNote,
+       tkTrack,
+       0,
+       [](Lists& l) { l.globals.erase(l.globals.begin()); },
+       60,
+       {2, 60}},
       {"note on a track parameter that is gone", ppNote, tkTrack, 2, lastTrackGone, 60, kNotAsked},
-      {"velocity onto a narrower range", ppVelocity, tkTrack, 1,
-       [](Lists& l) { l.tracks[1] = {ptByte, "Level", 10, 20, 255}; }, 127, {4, 15}},
-      {"velocity onto a byte that became a switch", ppVelocity, tkTrack, 1,
-       [](Lists& l) { l.tracks[1] = {ptSwitch, "Level", 0, 1, 255}; }, 200, {4, 1}},
-      {"velocity onto a switch that became a byte", ppVelocity, tkTrack, 2,
-       [](Lists& l) { l.tracks[2] = {ptByte, "Gate", 0, 100, 255}; }, 127, {5, 50}},
-      {"velocity on a parameter that is gone", ppVelocity, tkTrack, 2, lastTrackGone, 200, kNotAsked},
+      {"velocity onto a narrower range",
+       ppVelocity,
+       tkTrack,
+       1,
+       [](Lists& l) {
+         l.tracks[1] = {ptByte, "Level", 10, 20, 255};
+       },
+       127,
+       {4, 15}},
+      {"velocity onto a byte that became a switch",
+       ppVelocity,
+       tkTrack,
+       1,
+       [](Lists& l) {
+         l.tracks[1] = {ptSwitch, "Level", 0, 1, 255};
+       },
+       200,
+       {4, 1}},
+      {"velocity onto a switch that became a byte",
+       ppVelocity,
+       tkTrack,
+       2,
+       [](Lists& l) {
+         l.tracks[2] = {ptByte, "Gate", 0, 100, 255};
+       },
+       127,
+       {5, 50}},
+      {"velocity on a parameter that is gone", ppVelocity, tkTrack, 2, lastTrackGone, 200,
+       kNotAsked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,7 +136,8 @@ TEST(ReplacedDescription, NoTextsFromADescriptionThatIsNotSound) {
   };
   const Case cases[] = {
       {"globalParamCount INT32_MAX", [](CMachineInfo& i) { i.globalParamCount = INT32_MAX; }},
-      {"globalParamCount INT32_MAX - 1", [](CMachineInfo& i) { i.globalParamCount = INT32_MAX - 1; }},
+      {"globalParamCount INT32_MAX - 1",
+       [](CMachineInfo& i) { i.globalParamCount = INT32_MAX - 1; }},
       {"trackParamCount INT32_MAX", [](CMachineInfo& i) { i.trackParamCount = INT32_MAX; }},
       {"trackMax 257", [](CMachineInfo& i) { i.trackMax = 257; }},
       {"trackMax INT32_MAX", [](CMachineInfo& i) { i.trackMax = INT32_MAX; }},
@@ -150,37 +179,69 @@ TEST(ReplacedDescription, DialogShowsTheLabelsGivenNow) {
     const char* velAfterOk;
   };
   const Case cases[] = {
-      {"track parameters renamed", {tkTrack, 0}, {tkTrack, 1},
+      {"track parameters renamed",
+       {tkTrack, 0},
+       {tkTrack, 1},
        replaced([](Lists& l) {
          l.tracks[0].label = "Pitch";
          l.tracks[1].label = "Loudness";
        }),
-       "Seq\nCurrent assign: Machine 'Synth',\n Note->Pitch, Vel->Loudness", "Synth", "[T] 0: Pitch",
-       "[T] 1: Loudness", "Synth T0", "Synth T1"},
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Pitch, Vel->Loudness",
+       "Synth",
+       "[T] 0: Pitch",
+       "[T] 1: Loudness",
+       "Synth T0",
+       "Synth T1"},
       // An attribute is named in the info text, but no list offers it to select.
-      {"the attribute and a global renamed", {tkAttribute, 0}, {tkGlobal, 1},
+      {"the attribute and a global renamed",
+       {tkAttribute, 0},
+       {tkGlobal, 1},
        replaced([](Lists& l) {
          l.attrs[0].label = "Port";
          l.globals[1].label = "Hush";
        }),
-       "Seq\nCurrent assign: Machine 'Synth',\n Note->Port, Vel->Hush", "Synth", "", "[G] 1: Hush", "-",
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Port, Vel->Hush",
+       "Synth",
+       "",
+       "[G] 1: Hush",
+       "-",
        "Synth G1"},
-      {"the velocity parameter gone", {tkTrack, 0}, {tkTrack, 1},
+      {"the velocity parameter gone",
+       {tkTrack, 0},
+       {tkTrack, 1},
        replaced([](Lists& l) { l.tracks.pop_back(); }),
-       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->", "Synth", "[T] 0: Note", "",
-       "Synth T0", "-"},
-      {"a description refused, 257 rows", {tkTrack, 0}, {tkTrack, 1},
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->",
+       "Synth",
+       "[T] 0: Note",
+       "",
+       "Synth T0",
+       "-"},
+      {"a description refused, 257 rows",
+       {tkTrack, 0},
+       {tkTrack, 1},
        [](Song& s) {
          auto refused = dialogtest::MixerDescription();
          refused->Edit().trackMax = 257;
          s.host.Replace("Synth", std::move(refused));
        },
-       "Seq\nCurrent assign: Machine 'Synth',\n Note->, Vel->", "Synth", "", "", "-", "-"},
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->, Vel->",
+       "Synth",
+       "",
+       "",
+       "-",
+       "-"},
       // No machine to choose: OK leaves both records on a machine the host no longer names ("?"),
       // for the next tick to let go.
-      {"the machine removed and cleaned up", {tkTrack, 0}, {tkTrack, 1},
+      {"the machine removed and cleaned up",
+       {tkTrack, 0},
+       {tkTrack, 1},
        [](Song& s) { s.host.RemoveAndClean("Synth"); },
-       "Seq\nCurrent assign: Machine '',\n Note->, Vel->", "", "", "", "? T0", "? T1"},
+       "Seq\nCurrent assign: Machine '',\n Note->, Vel->",
+       "",
+       "",
+       "",
+       "? T0",
+       "? T1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -67,21 +67,21 @@ constexpr Loop::Target kSynthVelocity{"Synth", tkTrack, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValueTextLoop,
-    ::testing::Values(Loop{"its own note", kANote, kNone, kNone, kNone, 9, nullptr},
-                      Loop{"its own velocity", kNone, kAVelocity, kNone, kNone, 10, nullptr},
-                      Loop{"each other's note", kBNote, kNone, kANote, kNone, 9, nullptr},
-                      Loop{"each other's velocity", kNone, kBVelocity, kNone, kAVelocity, 10, nullptr},
-                      // No loop: B's note text is Synth's own.
-                      Loop{"a chain that ends in Synth", kBNote, kNone, kSynthNote, kNone, 9, "p1=60"},
-                      // A chain that passes A again for its other text is no loop. 60 scaled onto
-                      // A's or B's Note (1 to 156) is 37; onto Synth's Velocity (0 to 254), 60.
-                      Loop{"its velocity on its own note", kSynthNote, kANote, kNone, kNone, 10, "p1=37"},
-                      Loop{"its note on its own velocity", kAVelocity, kSynthVelocity, kNone, kNone, 9,
-                           "p2=60"},
-                      Loop{"its velocity on B's note, and B's on its note", kSynthNote, kBNote, kANote, kNone,
-                           10, "p1=37"},
-                      Loop{"its note on its velocity, its velocity on its note", kAVelocity, kANote, kNone,
-                           kNone, 9, nullptr}),
+    ::testing::Values(
+        Loop{"its own note", kANote, kNone, kNone, kNone, 9, nullptr},
+        Loop{"its own velocity", kNone, kAVelocity, kNone, kNone, 10, nullptr},
+        Loop{"each other's note", kBNote, kNone, kANote, kNone, 9, nullptr},
+        Loop{"each other's velocity", kNone, kBVelocity, kNone, kAVelocity, 10, nullptr},
+        // No loop: B's note text is Synth's own.
+        Loop{"a chain that ends in Synth", kBNote, kNone, kSynthNote, kNone, 9, "p1=60"},
+        // A chain that passes A again for its other text is no loop. 60 scaled onto
+        // A's or B's Note (1 to 156) is 37; onto Synth's Velocity (0 to 254), 60.
+        Loop{"its velocity on its own note", kSynthNote, kANote, kNone, kNone, 10, "p1=37"},
+        Loop{"its note on its own velocity", kAVelocity, kSynthVelocity, kNone, kNone, 9, "p2=60"},
+        Loop{"its velocity on B's note, and B's on its note", kSynthNote, kBNote, kANote, kNone, 10,
+             "p1=37"},
+        Loop{"its note on its velocity, its velocity on its note", kAVelocity, kANote, kNone, kNone,
+             9, nullptr}),
     [](const auto& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p)

@@ -19,20 +19,45 @@ TEST(ValueText, OwnParameters) {
     const char* text;  // null: no text
   };
   const Case cases[] = {
-      {16, 0, 3, "3 divs"},        {16, 0, 255, "255 divs"},   {16, 1, 4, "1/4 ticks"},
-      {16, 2, 8, "8"},             {16, 2, 15, "15"},          {16, 2, 16, "All (16)"},
-      {16, 2, 128, "All (16)"},    {-1, 2, 1, "All (-1)"},     {-1, 2, 128, "All (-1)"},
-      {16, 3, 0, "Off"},           {16, 3, 1, "On"},           {16, 3, -1, "On"},
-      {16, 4, 0, "'off'"},         {16, 4, 1, "'...'"},        {16, 4, 2, "Skip"},
-      {16, 4, 3, "WTF?"},          {16, 4, -1, "WTF?"},        {16, 5, 0, "No"},
-      {16, 5, 1, "Yes"},           {16, 6, 0, nullptr},        {16, 6, 254, nullptr},
-      {16, 7, 0, "0.00%"},         {16, 7, 4, "3.13%"},        {16, 7, 20, "15.63%"},
-      {16, 7, 64, "50.00%"},       {16, 7, 128, "100.00%"},    {16, 7, 254, "198.44%"},
-      {16, 7, -4, "-3.13%"},       {16, 7, INT32_MAX, "1677721599.22%"},
+      {16, 0, 3, "3 divs"},
+      {16, 0, 255, "255 divs"},
+      {16, 1, 4, "1/4 ticks"},
+      {16, 2, 8, "8"},
+      {16, 2, 15, "15"},
+      {16, 2, 16, "All (16)"},
+      {16, 2, 128, "All (16)"},
+      {-1, 2, 1, "All (-1)"},
+      {-1, 2, 128, "All (-1)"},
+      {16, 3, 0, "Off"},
+      {16, 3, 1, "On"},
+      {16, 3, -1, "On"},
+      {16, 4, 0, "'off'"},
+      {16, 4, 1, "'...'"},
+      {16, 4, 2, "Skip"},
+      {16, 4, 3, "WTF?"},
+      {16, 4, -1, "WTF?"},
+      {16, 5, 0, "No"},
+      {16, 5, 1, "Yes"},
+      {16, 6, 0, nullptr},
+      {16, 6, 254, nullptr},
+      {16, 7, 0, "0.00%"},
+      {16, 7, 4, "3.13%"},
+      {16, 7, 20, "15.63%"},
+      {16, 7, 64, "50.00%"},
+      {16, 7, 128, "100.00%"},
+      {16, 7, 254, "198.44%"},
+      {16, 7, -4, "-3.13%"},
+      {16, 7, INT32_MAX, "1677721599.22%"},
       {16, 7, INT32_MIN, "-1677721600.00%"},
-      {16, 8, 0, "0"},             {16, 8, 15, "15"},          {16, 8, 16, "Off"},
-      {16, 8, 128, "Off"},         {-1, 8, 0, "Off"},          {16, 8, -1, "-1"},
-      {16, 11, 0, nullptr},        {16, -1, 0, nullptr},       {16, INT32_MIN, 0, nullptr},
+      {16, 8, 0, "0"},
+      {16, 8, 15, "15"},
+      {16, 8, 16, "Off"},
+      {16, 8, 128, "Off"},
+      {-1, 8, 0, "Off"},
+      {16, 8, -1, "-1"},
+      {16, 11, 0, nullptr},
+      {16, -1, 0, nullptr},
+      {16, INT32_MIN, 0, nullptr},
   };
   for (const Case& c : cases) {
     m.numTracks = c.tracks;
@@ -51,7 +76,8 @@ TEST(ValueText, OwnParameters) {
 TEST(ValueText, NumbersAreFormattedIntoTheSharedBuffer) {
   mi m;
   m.numTracks = 16;
-  for (int32_t position : {0, 1, 2, 7, 8}) EXPECT_EQ(m.TextForValue(position, 1), describeBuffer) << position;
+  for (int32_t position : {0, 1, 2, 7, 8})
+    EXPECT_EQ(m.TextForValue(position, 1), describeBuffer) << position;
 }
 
 TEST(ValueText, VelMultRoundsExactHalvesUp) {
@@ -75,7 +101,8 @@ class TargetText : public ::testing::Test {
   void SetUp() override {
     other = &host.Add(
         "Five", std::make_shared<fake::Description>(
-                    std::vector<fake::Param>{{ptByte, "A"}, {ptByte, "B"}, {ptNote, "C"}, {ptByte, "D"}, {ptByte, "E"}},
+                    std::vector<fake::Param>{
+                        {ptByte, "A"}, {ptByte, "B"}, {ptNote, "C"}, {ptByte, "D"}, {ptByte, "E"}},
                     std::vector<fake::Param>{{ptByte, "Level", 0, 254}, {ptSwitch, "Gate", -1, -1}},
                     std::vector<fake::Attr>{{"Channel"}}, 8));
     m = &host.AddSequencer("Seq");
@@ -99,14 +126,16 @@ TEST_F(TargetText, AsksTheTargetMachineAtItsOwnPosition) {
   const Arrange velGate = [](mi& s) { s.velTarget->Assign("Five", tkTrack, 1); };
   const Case cases[] = {
       {"note on a global", noteGlobal2, 9, 60, 2, 60},
-      {"note on a track parameter", [](mi& s) { s.noteTarget->Assign("Five", tkTrack, 1); }, 9, 60, 6, 60},
+      {"note on a track parameter", [](mi& s) { s.noteTarget->Assign("Five", tkTrack, 1); }, 9, 60,
+       6, 60},
       {"note off is not translated",
        [&](mi& s) {
          noteGlobal2(s);
          s.offHandling = 1;
        },
        9, 255, 2, 255},
-      {"note on an attribute", [](mi& s) { s.noteTarget->Assign("Five", tkAttribute, 0); }, 9, 60, -1, -1},
+      {"note on an attribute", [](mi& s) { s.noteTarget->Assign("Five", tkAttribute, 0); }, 9, 60,
+       -1, -1},
       {"note unassigned", [](mi&) {}, 9, 60, -1, -1},
       {"note pending",
        [&](mi& s) {
@@ -144,7 +173,8 @@ TEST_F(TargetText, AsksTheTargetMachineAtItsOwnPosition) {
     ASSERT_EQ(other->textRequests.size(), 1u);
     EXPECT_EQ(other->textRequests[0], std::make_pair(c.askedPosition, c.askedValue));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::string(text), "p" + std::to_string(c.askedPosition) + "=" + std::to_string(c.askedValue));
+    EXPECT_EQ(std::string(text),
+              "p" + std::to_string(c.askedPosition) + "=" + std::to_string(c.askedValue));
   }
 }
 

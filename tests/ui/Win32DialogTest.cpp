@@ -18,8 +18,8 @@
 
 #include "WinAuto.h"
 #include "machine/ModuleState.h"
-#include "ui/Commands.h"
 #include "support/DialogSong.h"
+#include "ui/Commands.h"
 
 namespace dialogtest {
 namespace {
@@ -68,8 +68,8 @@ void PickEntry(HWND dialog, int list, const std::string& entry) {
 class HostWindow {
  public:
   HostWindow() {
-    window_ = CreateWindowExA(0, "STATIC", "Host window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300,
-                              200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    window_ = CreateWindowExA(0, "STATIC", "Host window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                              300, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     SetForegroundWindow(window_);
   }
   ~HostWindow() { DestroyWindow(window_); }
@@ -81,7 +81,8 @@ class HostWindow {
 
 // Runs a command on this thread while user() handles the window of that title on another; user()
 // gets null when no such window showed. Returns once both are done.
-void RunWithUser(mi& machine, int32_t command, const char* title, const std::function<void(HWND)>& user) {
+void RunWithUser(mi& machine, int32_t command, const char* title,
+                 const std::function<void(HWND)>& user) {
   // The wait is bounded: the command may fail to show anything, and then the test fails instead
   // of hanging.
   std::thread thread([&] { user(winauto::WaitForWindow(title)); });
@@ -126,7 +127,8 @@ TEST_F(Win32Dialog, ShowsTheAssignmentAndTakesTheChoicesAtOk) {
   EXPECT_EQ(opened.machines, (std::vector<std::string>{"Drum", "Synth", "Twin"}));
   EXPECT_EQ(opened.machine, 2);
   EXPECT_EQ(opened.notes, (std::vector<std::string>{"[G] 2: Root", "[T] 0: Note"}));
-  EXPECT_EQ(opened.vels, (std::vector<std::string>{"[G] 0: Volume", "[G] 1: Mute", "[T] 1: Velocity"}));
+  EXPECT_EQ(opened.vels,
+            (std::vector<std::string>{"[G] 0: Volume", "[G] 1: Mute", "[T] 1: Velocity"}));
   EXPECT_EQ(opened.note, 1);
   EXPECT_EQ(opened.vel, LB_ERR);
 

@@ -66,7 +66,7 @@ constexpr int kMessageTextId = 0xFFFF;
 struct ListMessages {
   UINT count, length, text, selection, select, find, findExact;
 };
-constexpr ListMessages kCombo{CB_GETCOUNT,  CB_GETLBTEXTLEN, CB_GETLBTEXT,        CB_GETCURSEL,
+constexpr ListMessages kCombo{CB_GETCOUNT,  CB_GETLBTEXTLEN, CB_GETLBTEXT,      CB_GETCURSEL,
                               CB_SETCURSEL, CB_FINDSTRING,   CB_FINDSTRINGEXACT};
 constexpr ListMessages kList{LB_GETCOUNT,  LB_GETTEXTLEN, LB_GETTEXT,        LB_GETCURSEL,
                              LB_SETCURSEL, LB_FINDSTRING, LB_FINDSTRINGEXACT};
@@ -176,7 +176,8 @@ void Select(HWND dialog, int id, int index) {
   HWND control = GetDlgItem(dialog, id);
   SendMessageA(control, MessagesOf(control).select, static_cast<WPARAM>(index), 0);
   if (IsCombo(control))
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(control));
 }
 
 void Press(HWND window, int id) {

@@ -35,8 +35,8 @@ std::vector<int> VisibleButtons(HWND window);
 
 // A combo box's or a list box's entries, by the control's class.
 std::vector<std::string> Items(HWND control);
-int Selection(HWND control);              // -1: none
-std::string SelectedItem(HWND control);   // "": none
+int Selection(HWND control);             // -1: none
+std::string SelectedItem(HWND control);  // "": none
 // The control's own search, letter case aside: the whole text (`whole`) or its beginning; -1 when
 // no entry matches.
 int FindItem(HWND control, const std::string& text, bool whole);

@@ -24,8 +24,9 @@ struct KtDialogDriver {
   const char* (*InfoText)(KtDialogDriver* driver);
   /* control is KT_MACHINE_BOX, KT_NOTE_LIST or KT_VEL_LIST; the machine box is sorted. */
   int (*ItemCount)(KtDialogDriver* driver, int control);
-  const char* (*ItemText)(KtDialogDriver* driver, int control, int index); /* null when out of range */
-  int (*Selection)(KtDialogDriver* driver, int control);                  /* -1: none */
+  const char* (*ItemText)(KtDialogDriver* driver, int control,
+                          int index);                    /* null when out of range */
+  int (*Selection)(KtDialogDriver* driver, int control); /* -1: none */
 
   /* Selects item index (-1 or out of range: none). Choosing in the machine box refills both lists,
    * as the real dialog does on a change of selection. */

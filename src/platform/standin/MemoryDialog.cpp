@@ -59,7 +59,9 @@ void MemoryDialog::GetMachineText(char* buffer, int size) {
 
 void MemoryDialog::ResetList(ParamListId list) { Of(list) = List{}; }
 
-void MemoryDialog::AddEntry(ParamListId list, const char* text) { Of(list).entries.push_back(text); }
+void MemoryDialog::AddEntry(ParamListId list, const char* text) {
+  Of(list).entries.push_back(text);
+}
 
 void MemoryDialog::SelectEntryByPrefix(ParamListId list, const char* prefix) {
   List& l = Of(list);

@@ -1,6 +1,7 @@
 // The dialog model held in memory, for the native build (which has no windows) and for tests of
-// both builds; the DLL never carries it. It behaves as the template's controls do (a sorted drop-down list that compares without regard to letter case,
-// two unsorted lists) and lets a caller read what it shows and act as the user would.
+// both builds; the DLL never carries it. It behaves as the template's controls do (a sorted
+// drop-down list that compares without regard to letter case, two unsorted lists) and lets a caller
+// read what it shows and act as the user would.
 #pragma once
 
 #include <string>

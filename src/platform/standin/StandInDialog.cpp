@@ -5,8 +5,8 @@
 #include "machine/ModuleState.h"
 #include "platform/Platform.h"
 #include "platform/standin/DialogDriver.h"
-#include "ui/AssignDialog.h"
 #include "platform/standin/MemoryDialog.h"
+#include "ui/AssignDialog.h"
 
 namespace {
 

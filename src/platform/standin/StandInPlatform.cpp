@@ -55,7 +55,8 @@ void ShowMessage(const char* caption, const char* text, bool systemModal) {
   }
   std::fputc('\n', stderr);
   std::fflush(stderr);
-  if (const standin::MessageLoop loop = standin::messageLoop.load()) loop(standin::messageLoopContext.load());
+  if (const standin::MessageLoop loop = standin::messageLoop.load())
+    loop(standin::messageLoopContext.load());
 }
 
 void DebugOutput(const char* /*text*/) {}

@@ -6,10 +6,13 @@
 namespace platform {
 
 namespace {
-std::mutex& Of(unsigned char* storage) { return *std::launder(reinterpret_cast<std::mutex*>(storage)); }
+std::mutex& Of(unsigned char* storage) {
+  return *std::launder(reinterpret_cast<std::mutex*>(storage));
+}
 }  // namespace
 
-static_assert(sizeof(std::mutex) <= 64 && alignof(std::mutex) <= 8, "the lock must fit its storage");
+static_assert(sizeof(std::mutex) <= 64 && alignof(std::mutex) <= 8,
+              "the lock must fit its storage");
 
 ShortLock::ShortLock() { new (storage_) std::mutex; }
 ShortLock::~ShortLock() { Of(storage_).~mutex(); }

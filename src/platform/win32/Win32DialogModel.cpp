@@ -11,7 +11,9 @@ LRESULT Win32DialogModel::ToList(ParamListId list, UINT message, WPARAM w, LPARA
   return SendDlgItemMessageA(dialog_, list, message, w, l);
 }
 
-void Win32DialogModel::SetInfoText(const char* text) { SetDlgItemTextA(dialog_, IDC_INFO_TEXT, text); }
+void Win32DialogModel::SetInfoText(const char* text) {
+  SetDlgItemTextA(dialog_, IDC_INFO_TEXT, text);
+}
 
 void Win32DialogModel::ResetMachines() { ToMachineBox(CB_RESETCONTENT, 0, 0); }
 

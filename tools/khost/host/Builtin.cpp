@@ -142,8 +142,9 @@ BuiltinMachine::~BuiltinMachine() = default;
 
 bool BuiltinMachine::ReplaceDescription(const MachineDesc& next) {
   const BlockLayout layout(next);
-  if (layout.globalOffsets != layout_.globalOffsets || layout.trackOffsets != layout_.trackOffsets ||
-      layout.trackRows != layout_.trackRows || layout.attrCount != layout_.attrCount)
+  if (layout.globalOffsets != layout_.globalOffsets ||
+      layout.trackOffsets != layout_.trackOffsets || layout.trackRows != layout_.trackRows ||
+      layout.attrCount != layout_.attrCount)
     return false;
   auto fresh = std::make_unique<RawDescription>(next, commands_.c_str());
   const CMachineInfo& was = *raw_->Info();

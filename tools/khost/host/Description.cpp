@@ -79,11 +79,16 @@ MachineDesc ReadDescription(const CMachineInfo& info) {
 
 const char* TypeName(std::int32_t type) {
   switch (type) {
-    case kNote: return "note";
-    case kSwitch: return "switch";
-    case kByte: return "byte";
-    case kWord: return "word";
-    default: return "unknown";
+    case kNote:
+      return "note";
+    case kSwitch:
+      return "switch";
+    case kByte:
+      return "byte";
+    case kWord:
+      return "word";
+    default:
+      return "unknown";
   }
 }
 

@@ -17,8 +17,10 @@ std::string HexBytes(const std::vector<std::uint8_t>& bytes, const HexStyle& sty
     std::size_t run = 0;
     while (style.textRuns && i + run < bytes.size() && Printable(bytes[i + run])) ++run;
     if (run >= 3) {
-      out += '"' + std::string(bytes.begin() + static_cast<std::ptrdiff_t>(i),
-                               bytes.begin() + static_cast<std::ptrdiff_t>(i + run)) + '"';
+      out += '"' +
+             std::string(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(i + run)) +
+             '"';
       i += run;
       continue;
     }

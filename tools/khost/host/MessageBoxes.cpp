@@ -29,8 +29,8 @@ std::string OnOneLine(const std::string& text) {
 }
 
 std::string FormatMessageBox(const MessageBoxRecord& box) {
-  return std::string(box.dialog ? "dialog \"" : "message box \"") + box.caption + "\": " +
-         OnOneLine(box.text);
+  return std::string(box.dialog ? "dialog \"" : "message box \"") + box.caption +
+         "\": " + OnOneLine(box.text);
 }
 
 void PrintTo(const MessageBoxRecord& box, std::ostream* os) { *os << FormatMessageBox(box); }
@@ -141,8 +141,8 @@ class Watcher {
       handler(w);
       return;
     }
-    MessageBoxRecord box{winauto::WindowText(w), dialog ? std::string() : winauto::MessageBoxText(w),
-                         dialog};
+    MessageBoxRecord box{winauto::WindowText(w),
+                         dialog ? std::string() : winauto::MessageBoxText(w), dialog};
     std::fprintf(stderr, "%s\n", FormatMessageBox(box).c_str());
     std::fflush(stderr);
     {

@@ -29,7 +29,8 @@ std::size_t Aligned(std::size_t n) {
 
 unsigned char* Allocate(std::size_t size) {
 #if defined(_WIN32)
-  return static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  return static_cast<unsigned char*>(
+      VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
 #elif defined(KH_HEAP_POISONS)
   return new unsigned char[size];
 #else
@@ -107,8 +108,8 @@ RawDescription::RawDescription(const MachineDesc& desc, const char* commands) {
   for (std::size_t i = 0; i < params; ++i) {
     const ParamDesc& p = desc.Param(static_cast<int>(i));
     const char* label = place(p.label);
-    paramRecords[i] = {p.type, label, place(p.description), p.lowest, p.highest, p.valueNone, p.flags,
-                       p.valueDefault};
+    paramRecords[i] = {p.type,      label,   place(p.description), p.lowest, p.highest,
+                       p.valueNone, p.flags, p.valueDefault};
     paramList[i] = &paramRecords[i];
   }
   paramList[params] = nullptr;

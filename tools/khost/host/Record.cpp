@@ -11,8 +11,6 @@ void MachineRecord::SetInterface(void* machine) {
   words_[kInterfaceWord] = reinterpret_cast<std::uintptr_t>(machine);
 }
 
-void* MachineRecord::Interface() const {
-  return reinterpret_cast<void*>(words_[kInterfaceWord]);
-}
+void* MachineRecord::Interface() const { return reinterpret_cast<void*>(words_[kInterfaceWord]); }
 
 }  // namespace khost

@@ -51,9 +51,12 @@ void KH_THISCALL HostCallbacks::RegisterExtension(void* self, CMachineInterfaceE
 CHostMachine* KH_THISCALL HostCallbacks::CurrentMachine(void* self) {
   HostCallbacks& h = Of(self, host::kCurrentMachine);
   switch (h.machine_.currentAnswer_) {
-    case CurrentAnswer::kNull: return nullptr;
-    case CurrentAnswer::kForeignRecord: return h.machine_.ForeignRecord();
-    default: return h.machine_.record_.Raw();
+    case CurrentAnswer::kNull:
+      return nullptr;
+    case CurrentAnswer::kForeignRecord:
+      return h.machine_.ForeignRecord();
+    default:
+      return h.machine_.record_.Raw();
   }
 }
 

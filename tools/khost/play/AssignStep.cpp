@@ -71,9 +71,15 @@ void Work(HWND dialog, Session& s) {
   }
   if (s.whileOpen) RunOnMachineThread(s.whileOpen);
   switch (s.choice.button) {
-    case AssignChoice::Button::kOk: winauto::Press(dialog, IDOK); break;
-    case AssignChoice::Button::kCancel: winauto::Press(dialog, IDCANCEL); break;
-    case AssignChoice::Button::kClose: winauto::Close(dialog); break;
+    case AssignChoice::Button::kOk:
+      winauto::Press(dialog, IDOK);
+      break;
+    case AssignChoice::Button::kCancel:
+      winauto::Press(dialog, IDCANCEL);
+      break;
+    case AssignChoice::Button::kClose:
+      winauto::Close(dialog);
+      break;
   }
 }
 
@@ -170,7 +176,8 @@ AssignOutcome Run(Machine& machine, const Library& library,
 
 AssignChoice AssignChoice::Pressing(std::string machine, std::string note, std::string velocity,
                                     bool ok) {
-  return {std::move(machine), std::move(note), std::move(velocity), ok ? Button::kOk : Button::kCancel};
+  return {std::move(machine), std::move(note), std::move(velocity),
+          ok ? Button::kOk : Button::kCancel};
 }
 
 AssignOutcome RunAssignStep(Machine& machine, const Library& library, const AssignChoice& choice,

@@ -241,9 +241,10 @@ class Reader {
       const std::int32_t code = kind == "global"  ? tessary::kGlobalTarget
                                 : kind == "track" ? tessary::kTrackTarget
                                                   : tessary::kAttributeTarget;
-      const int index = code == tessary::kGlobalTarget  ? FindParam(target.desc.globals, label)
-                        : code == tessary::kTrackTarget ? FindParam(target.desc.tracks, label)
-                                                        : FindAttribute(target.desc.attributes, label);
+      const int index = code == tessary::kGlobalTarget ? FindParam(target.desc.globals, label)
+                        : code == tessary::kTrackTarget
+                            ? FindParam(target.desc.tracks, label)
+                            : FindAttribute(target.desc.attributes, label);
       if (index < 0)
         Fail(MemberPath(p, kind), Quote(target.name) + " has no " + kind +
                                       (code == tessary::kAttributeTarget ? " " : " parameter ") +

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "host/Hex.h"
-#include "play/AssignStep.h"
 #include "khost/Song.h"
+#include "play/AssignStep.h"
 
 namespace khost {
 namespace {

@@ -38,7 +38,8 @@ bool IsDialogBox(const MessageBoxRecord& box) { return box.dialog && box.caption
 bool IsNotFoundBox(const MessageBoxRecord& box, const std::string& missing) {
   if (box.dialog || box.caption != kErrorCaption) return false;
   if (!missing.empty()) return box.text.rfind(kNotFoundStart + missing + kNotFoundMiddle, 0) == 0;
-  return box.text.rfind(kNotFoundStart, 0) == 0 && box.text.find(kNotFoundMiddle) != std::string::npos;
+  return box.text.rfind(kNotFoundStart, 0) == 0 &&
+         box.text.find(kNotFoundMiddle) != std::string::npos;
 }
 
 }  // namespace khost::tessary

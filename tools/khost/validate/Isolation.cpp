@@ -60,10 +60,14 @@ class InProcess : public Collected {
 std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out;
 }
@@ -87,7 +91,8 @@ class ChildFindings : public Findings {
  public:
   ChildFindings(std::FILE* file, volatile int* step) : file_(file), step_(step) {}
   void Add(const Finding& f) override {
-    std::fprintf(file_, "F\t%s\t%d\t%s\n", Escape(f.check).c_str(), f.step, Escape(f.detail).c_str());
+    std::fprintf(file_, "F\t%s\t%d\t%s\n", Escape(f.check).c_str(), f.step,
+                 Escape(f.detail).c_str());
     std::fflush(file_);
   }
   void Step(int step) override { *step_ = step; }
@@ -131,7 +136,8 @@ std::vector<std::string> Fields(const std::string& line) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    fields.push_back(
+        line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
     if (tab == std::string::npos) return fields;
     start = tab + 1;
   }
@@ -171,7 +177,8 @@ Outcome RunIsolated(const std::function<void(Findings&)>& body, ChildOutput outp
   Outcome outcome;
   std::FILE* results = std::tmpfile();
   std::FILE* errors = std::tmpfile();
-  void* shared = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* shared =
+      mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (results == nullptr || errors == nullptr || shared == MAP_FAILED) {
     outcome.finished = false;
     outcome.ending = "could not set up a child process";
@@ -215,8 +222,8 @@ Outcome RunIsolated(const std::function<void(Findings&)>& body, ChildOutput outp
     outcome.finished = false;
     if (!outcome.stuck) {
       if (WIFSIGNALED(status))
-        outcome.ending = std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                         strsignal(WTERMSIG(status)) + ")";
+        outcome.ending = std::string("killed by signal ") + std::to_string(WTERMSIG(status)) +
+                         " (" + strsignal(WTERMSIG(status)) + ")";
       else
         outcome.ending = "exited with status " + std::to_string(WEXITSTATUS(status));
     }

@@ -23,7 +23,8 @@ std::chrono::milliseconds gLimit = Watchdog::kLimit;
 void ReportAndAbort(const char* what) {
   if (gStuckNote != nullptr) gStuckNote(what);
   std::fprintf(stderr, "khost validate: no return within %.1f s from %s (%s)\n",
-               static_cast<double>(gLimit.count()) / 1000.0, what ? what : "a machine call", gContext);
+               static_cast<double>(gLimit.count()) / 1000.0, what ? what : "a machine call",
+               gContext);
   std::fflush(stderr);
   std::abort();
 }

@@ -48,8 +48,8 @@ class Watchdog {
 void SetCallLimit(std::chrono::milliseconds limit);
 std::chrono::milliseconds CallLimit();
 
-// This process's watchdog, with the call limit and the default handler; made on first use, and made again
-// in a child process that a fork left without the thread.
+// This process's watchdog, with the call limit and the default handler; made on first use, and made
+// again in a child process that a fork left without the thread.
 Watchdog& ProcessWatchdog();
 
 // Called by the process watchdog's handler before its report, with what was stuck; a child process

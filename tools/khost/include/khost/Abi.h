@@ -188,17 +188,17 @@ enum Position : int {
 // Positions of the kit implementation object.
 namespace kit {
 enum Position : int {
-  kDestroy = 0,       // (flags), called with 1 by the kit base destructor
-  kExtension3 = 1,    // miex 3: (word, word) -> word
-  kExtension4 = 2,    // miex 4: (word) -> word
-  kExtension5 = 3,    // miex 5: (word, word) -> word
-  kExtension8 = 4,    // miex 8: (word, word) -> word
-  kExtension6 = 5,    // miex 6: (word, word, word) -> word
-  kWork = 6,          // mi 3: (float*, int, int) -> bool
-  kWorkStereo = 7,    // mi 4: (word, word, word, word) -> bool
-  kInitialise = 8,    // (CMachineDataInput* or null)
-  kSave = 9,          // mi 6: (CMachineDataOutput*)
-  kPosition10 = 10,   // (word), called with 1 at the start of OnInitialise
+  kDestroy = 0,      // (flags), called with 1 by the kit base destructor
+  kExtension3 = 1,   // miex 3: (word, word) -> word
+  kExtension4 = 2,   // miex 4: (word) -> word
+  kExtension5 = 3,   // miex 5: (word, word) -> word
+  kExtension8 = 4,   // miex 8: (word, word) -> word
+  kExtension6 = 5,   // miex 6: (word, word, word) -> word
+  kWork = 6,         // mi 3: (float*, int, int) -> bool
+  kWorkStereo = 7,   // mi 4: (word, word, word, word) -> bool
+  kInitialise = 8,   // (CMachineDataInput* or null)
+  kSave = 9,         // mi 6: (CMachineDataOutput*)
+  kPosition10 = 10,  // (word), called with 1 at the start of OnInitialise
   kCount = 16,
 };
 }  // namespace kit

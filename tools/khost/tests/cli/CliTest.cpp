@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "khost/Builtin.h"
 #include "cli/Cli.h"
+#include "khost/Builtin.h"
 #include "khost/Library.h"
 #include "tessary/Tessary.h"
 
@@ -46,15 +46,17 @@ TEST_P(CliErrorTest, FailsWithOneLineOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliErrorTest,
-    ::testing::Values(
-        FailCase{"NoCommand", {}, "no command"},
-        FailCase{"UnknownCommand", {"dance", "x"}, "unknown command 'dance'"},
-        FailCase{"NoLibrary", {"describe"}, "LIBRARY is required"},
-        FailCase{"MissingLibrary", {"describe", Beside("khost-missing")}, "cannot load"},
-        FailCase{"NoEntryPoints", {"describe", Beside("khost-no-exports")},
-                 "does not export GetInfo and CreateMachine"},
-        FailCase{"OnlyGetInfo", {"describe", Beside("khost-get-info-only")},
-                 "does not export CreateMachine"}),
+    ::testing::Values(FailCase{"NoCommand", {}, "no command"},
+                      FailCase{"UnknownCommand", {"dance", "x"}, "unknown command 'dance'"},
+                      FailCase{"NoLibrary", {"describe"}, "LIBRARY is required"},
+                      FailCase{
+                          "MissingLibrary", {"describe", Beside("khost-missing")}, "cannot load"},
+                      FailCase{"NoEntryPoints",
+                               {"describe", Beside("khost-no-exports")},
+                               "does not export GetInfo and CreateMachine"},
+                      FailCase{"OnlyGetInfo",
+                               {"describe", Beside("khost-get-info-only")},
+                               "does not export CreateMachine"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliTest, DescriptionListsEveryField) {

@@ -84,8 +84,8 @@ void* CreateProbe() {
 
 const CParameterInfo* const kNoParams[] = {nullptr};
 const CAttributeInfo* const kNoAttrs[] = {nullptr};
-const CMachineInfo kProbeInfo = {1, 15, 0, 1, 1, 0, 0, kNoParams, 0, kNoAttrs,
-                                 "Probe", "Probe", "khost", "", nullptr};
+const CMachineInfo kProbeInfo = {1, 15,       0,       1,       1,       0,  0,      kNoParams,
+                                 0, kNoAttrs, "Probe", "Probe", "khost", "", nullptr};
 const CMachineInfo* ProbeInfo() { return &kProbeInfo; }
 
 class KitTest : public ::testing::Test {

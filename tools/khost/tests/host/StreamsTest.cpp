@@ -45,11 +45,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"InOrder", {1, 2, 3, 4, 5}, {1, 4}, EndOfData::kZeroFill, {1, 2, 3, 4, 5}, 0},
         ReadCase{"ShortReadZeroFills", {1, 2}, {4}, EndOfData::kZeroFill, {1, 2, 0, 0}, 2},
-        ReadCase{"ShortReadLeavesTheRest", {1, 2}, {4}, EndOfData::kLeaveUntouched,
-                 {1, 2, 0xEE, 0xEE}, 2},
+        ReadCase{"ShortReadLeavesTheRest",
+                 {1, 2},
+                 {4},
+                 EndOfData::kLeaveUntouched,
+                 {1, 2, 0xEE, 0xEE},
+                 2},
         ReadCase{"EndedZeroFills", {7}, {1, 1, 4}, EndOfData::kZeroFill, {7, 0, 0, 0, 0, 0}, 5},
-        ReadCase{"EndedLeavesUntouched", {7}, {1, 1, 4}, EndOfData::kLeaveUntouched,
-                 {7, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}, 5},
+        ReadCase{"EndedLeavesUntouched",
+                 {7},
+                 {1, 1, 4},
+                 EndOfData::kLeaveUntouched,
+                 {7, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},
+                 5},
         ReadCase{"EmptyLeavesUntouched", {}, {1}, EndOfData::kLeaveUntouched, {0xEE}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

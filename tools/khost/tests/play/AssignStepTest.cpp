@@ -3,8 +3,8 @@
 // data, the form in which its targets leave it.
 #include <gtest/gtest.h>
 
-#include "play/AssignStep.h"
 #include "khost/Song.h"
+#include "play/AssignStep.h"
 #include "tessary/Tessary.h"
 
 namespace khost {
@@ -63,8 +63,7 @@ class AssignStepTest : public ::testing::TestWithParam<StepCase> {
  protected:
   void SetUp() override {
     std::string error;
-    library =
-        Library::Open(BesideExecutable(tessary::LibraryFile()), error);
+    library = Library::Open(BesideExecutable(tessary::LibraryFile()), error);
     ASSERT_TRUE(library) << error;
     song.AddBuiltin(BuiltinSpec::Synth(), "Synth");
     song.AddBuiltin(BuiltinSpec::OddWord(), "OddWord");

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "FaultyMachine.h"
-#include "validate/checks/Checks.h"
 #include "khost/Library.h"
-#include "validate/world/Ops.h"
 #include "validate/Watchdog.h"
+#include "validate/checks/Checks.h"
+#include "validate/world/Ops.h"
 
 namespace validatetest {
 namespace {
@@ -86,7 +86,8 @@ TEST_P(FaultTest, FailsTheChecksItBreaks) {
   }
   if (c.mostOperations > 0) {
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(lines.text, m, std::regex("shortest sequence that shows it \\((\\d+) operations")))
+    ASSERT_TRUE(std::regex_search(
+        lines.text, m, std::regex("shortest sequence that shows it \\((\\d+) operations")))
         << lines.text;
     EXPECT_LE(std::stoi(m[1]), c.mostOperations) << lines.text;
     EXPECT_NE(lines.text.find("again: khost validate "), std::string::npos) << lines.text;
@@ -100,37 +101,91 @@ const FaultCase kCases[] = {
     {"NoFaultSequences", Fault::kNone, khost::validate::CheckSequences, {}},
     {"CountsShort", Fault::kCountsShort, Description, {"description: the counts agree"}},
     // The first work call already writes: adding the machine and working it is all it takes.
-    {"StrayWrite", Fault::kStrayWrite, khost::validate::CheckSequences, {"sequences: every write lands inside"}, 2},
-    {"OwnBox", Fault::kOwnBox, khost::validate::CheckSequences, {"sequences: no message box but"}, 2},
-    {"WritesBuffer", Fault::kWritesBuffer, khost::validate::CheckSequences,
-     {"sequences: work calls leave the sample buffer alone"}, 2},
-    {"SavesExtraState", Fault::kSavesExtra, khost::validate::CheckSavedState, {"state: saving, loading and saving again"}},
-    {"SavesExtraSequences", Fault::kSavesExtra, khost::validate::CheckSequences,
-     {"sequences: saved data is two target blocks"}, 2},
+    {"StrayWrite",
+     Fault::kStrayWrite,
+     khost::validate::CheckSequences,
+     {"sequences: every write lands inside"},
+     2},
+    {"OwnBox",
+     Fault::kOwnBox,
+     khost::validate::CheckSequences,
+     {"sequences: no message box but"},
+     2},
+    {"WritesBuffer",
+     Fault::kWritesBuffer,
+     khost::validate::CheckSequences,
+     {"sequences: work calls leave the sample buffer alone"},
+     2},
+    {"SavesExtraState",
+     Fault::kSavesExtra,
+     khost::validate::CheckSavedState,
+     {"state: saving, loading and saving again"}},
+    {"SavesExtraSequences",
+     Fault::kSavesExtra,
+     khost::validate::CheckSequences,
+     {"sequences: saved data is two target blocks"},
+     2},
     {"NoFaultHostile", Fault::kNone, Hostile, {}},
     {"NoFaultDialogs", Fault::kNone, Dialogs, {}},
     // One fault for each kind of hostile song, caught by its scripted check.
-    {"StopsAfterFailure", Fault::kStopsAfterFailure, Hostile, {"instances: a machine whose CurrentMachine fails"}},
-    {"FirstDialogOnly", Fault::kFirstDialogOnly, Dialogs, {"dialog: with one machine's dialog open"}},
-    {"StopsAfterFailureSequences", Fault::kStopsAfterFailure, khost::validate::CheckSequences,
-     {"sequences: after each sequence a fresh assignment still plays"}, 3, 2000},
+    {"StopsAfterFailure",
+     Fault::kStopsAfterFailure,
+     Hostile,
+     {"instances: a machine whose CurrentMachine fails"}},
+    {"FirstDialogOnly",
+     Fault::kFirstDialogOnly,
+     Dialogs,
+     {"dialog: with one machine's dialog open"}},
+    {"StopsAfterFailureSequences",
+     Fault::kStopsAfterFailure,
+     khost::validate::CheckSequences,
+     {"sequences: after each sequence a fresh assignment still plays"},
+     3,
+     2000},
 #ifndef _WIN32
     // Natively only: the allocation counter and the child processes that outlive a crash or a hang.
-    {"KeepsDescription", Fault::kKeepsDescription, Hostile, {"targets: a description replaced and freed"}},
-    {"ResetsClaimedRows", Fault::kResetsClaimedRows, Hostile, {"targets: descriptions with trackMax beyond 256"}},
-    {"SpinningOk", Fault::kSpinningOk, Dialogs,
+    {"KeepsDescription",
+     Fault::kKeepsDescription,
+     Hostile,
+     {"targets: a description replaced and freed"}},
+    {"ResetsClaimedRows",
+     Fault::kResetsClaimedRows,
+     Hostile,
+     {"targets: descriptions with trackMax beyond 256"}},
+    {"SpinningOk",
+     Fault::kSpinningOk,
+     Dialogs,
      {"dialog: OK pressed inside a tick or work", "dialog: OK on one thread while another ticks"}},
     {"RecursiveWork", Fault::kRecursiveWork, Hostile, {"reentry: "}},
-    {"KeepsDescriptionSequences", Fault::kKeepsDescription, khost::validate::CheckSequences,
-     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
-    {"RecursiveWorkSequences", Fault::kRecursiveWork, khost::validate::CheckSequences,
-     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
-    {"ResetsClaimedRowsSequences", Fault::kResetsClaimedRows, khost::validate::CheckSequences,
-     {"sequences: 2000 random host calls in 2 songs end without a crash"}, 8, 2000},
-    {"AllocatesInTick", Fault::kAllocatesInTick, khost::validate::CheckSequences,
-     {"sequences: nothing is allocated", "sequences: after each sequence a fresh assignment still plays"}, 2},
-    {"CrashOnLongBlock", Fault::kCrashOnLongBlock, khost::validate::CheckSequences,
-     {"sequences: 400 random host calls in 1 song end without a crash"}, 2},
+    {"KeepsDescriptionSequences",
+     Fault::kKeepsDescription,
+     khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"},
+     8,
+     2000},
+    {"RecursiveWorkSequences",
+     Fault::kRecursiveWork,
+     khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"},
+     8,
+     2000},
+    {"ResetsClaimedRowsSequences",
+     Fault::kResetsClaimedRows,
+     khost::validate::CheckSequences,
+     {"sequences: 2000 random host calls in 2 songs end without a crash"},
+     8,
+     2000},
+    {"AllocatesInTick",
+     Fault::kAllocatesInTick,
+     khost::validate::CheckSequences,
+     {"sequences: nothing is allocated",
+      "sequences: after each sequence a fresh assignment still plays"},
+     2},
+    {"CrashOnLongBlock",
+     Fault::kCrashOnLongBlock,
+     khost::validate::CheckSequences,
+     {"sequences: 400 random host calls in 1 song end without a crash"},
+     2},
 #endif
 };
 
@@ -153,7 +208,8 @@ TEST(ValidateTest, EndsWithTheSummaryAndFailsWhenACheckFails) {
   EXPECT_EQ(std::stoi(m[2]), 1) << text;
   int lines = 0;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines += line.rfind("PASS  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0;
+  for (std::string line; std::getline(in, line);)
+    lines += line.rfind("PASS  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0;
   EXPECT_EQ(lines, std::stoi(m[1]) + 1) << text;
 }
 
@@ -174,22 +230,29 @@ TEST_P(SequenceBytesTest, RunsAsASequenceOfTheBattery) {
   std::string error;
   const ValidateSubject subject = FaultySubject(c.fault, error);
   ASSERT_TRUE(subject.library) << error;
-  const std::vector<std::uint8_t> bytes =
-      khost::validate::EncodeOps(khost::validate::GenerateOps(3, 300, subject.library->Description()));
+  const std::vector<std::uint8_t> bytes = khost::validate::EncodeOps(
+      khost::validate::GenerateOps(3, 300, subject.library->Description()));
   EXPECT_EQ(khost::ValidateSequenceHolds(subject, bytes), c.holds);
   std::ostringstream out;
   EXPECT_EQ(khost::RunValidateSequence(subject, bytes, "ops.bin", out) == 0, c.holds);
   const std::string text = out.str();
-  EXPECT_NE(text.find("\nPASS  sequences: 300 host calls of ops.bin end without a crash"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nPASS  sequences: 300 host calls of ops.bin end without a crash"),
+            std::string::npos)
+      << text;
   if (c.holds) {
     EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
     return;
   }
-  EXPECT_NE(text.find("FAIL  sequences: work calls leave the sample buffer alone"), std::string::npos) << text;
+  EXPECT_NE(text.find("FAIL  sequences: work calls leave the sample buffer alone"),
+            std::string::npos)
+      << text;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex("shortest sequence that shows it \\((\\d+) operations"))) << text;
+  ASSERT_TRUE(std::regex_search(text, m,
+                                std::regex("shortest sequence that shows it \\((\\d+) operations")))
+      << text;
   EXPECT_LE(std::stoi(m[1]), 2) << text;
-  EXPECT_NE(text.find("again: khost validate \"" + subject.path + "\" --sequence \"ops.bin\""), std::string::npos)
+  EXPECT_NE(text.find("again: khost validate \"" + subject.path + "\" --sequence \"ops.bin\""),
+            std::string::npos)
       << text;
 }
 

@@ -54,7 +54,8 @@ const TargetView* NoteTarget(void* self) {
 khost::CHostCallbacks* HostOf(void* self) { return MachineCalls(self).Header()->host; }
 
 const khost::CMachineInfo* InfoOf(void* self, khost::CHostMachine* record) {
-  return CallPosition<const khost::CMachineInfo*>(HostOf(self), khost::host::kQueryMachineInfo, record);
+  return CallPosition<const khost::CMachineInfo*>(HostOf(self), khost::host::kQueryMachineInfo,
+                                                  record);
 }
 
 void* InterfaceOf(khost::CHostMachine* record) {
@@ -88,7 +89,9 @@ void ResetsClaimedRows(void* self) {
   if (t == nullptr || t->machine == nullptr) return;
   const khost::CMachineInfo* info = InfoOf(self, t->machine);
   void* target = InterfaceOf(t->machine);
-  if (info == nullptr || target == nullptr || info->trackParamCount <= 0 || info->globalParamCount < 0) return;
+  if (info == nullptr || target == nullptr || info->trackParamCount <= 0 ||
+      info->globalParamCount < 0)
+    return;
   std::uint8_t* at = MachineCalls(target).Header()->trackValues;
   if (at == nullptr) return;
   for (std::int32_t row = 0; row < info->trackMax; ++row)
@@ -179,13 +182,15 @@ void KH_THISCALL Destroy(void* self, unsigned flags) {
 void KH_THISCALL OnInitialise(void* self, khost::CMachineDataInput* in) {
   auto* record = CallPosition<khost::CHostMachine*>(HostOf(self), khost::host::kCurrentMachine);
   if (record == nullptr || InterfaceOf(record) != self) gCurrentFailed = true;
-  Original<void(KH_THISCALL*)(void*, khost::CMachineDataInput*)>(khost::mi::kOnInitialise)(self, in);
+  Original<void(KH_THISCALL*)(void*, khost::CMachineDataInput*)>(khost::mi::kOnInitialise)(self,
+                                                                                           in);
 }
 
 void KH_THISCALL MidiNoteIn(void* self, int channel, int note, int velocity) {
   Busy busy(self);
   if (gFault != Fault::kOwnBox) {
-    Original<void(KH_THISCALL*)(void*, int, int, int)>(khost::mi::kMidiNoteIn)(self, channel, note, velocity);
+    Original<void(KH_THISCALL*)(void*, int, int, int)>(khost::mi::kMidiNoteIn)(self, channel, note,
+                                                                               velocity);
     return;
   }
 #ifdef _WIN32
@@ -195,7 +200,8 @@ void KH_THISCALL MidiNoteIn(void* self, int channel, int note, int velocity) {
   std::fprintf(stderr, "message box \"Oops\": a box of its own\n");
   std::fflush(stderr);
 #endif
-  Original<void(KH_THISCALL*)(void*, int, int, int)>(khost::mi::kMidiNoteIn)(self, channel, note, velocity);
+  Original<void(KH_THISCALL*)(void*, int, int, int)>(khost::mi::kMidiNoteIn)(self, channel, note,
+                                                                             velocity);
 }
 
 void KH_THISCALL OnSave(void* self, khost::CMachineDataOutput* out) {
@@ -238,7 +244,9 @@ khost::ValidateSubject FaultySubject(Fault fault, std::string& error) {
   gFirstDialog = nullptr;
   // The dialog is reached through the real library's driver.
   const std::string setter = khost::tessary::kSetDialogDriver;
-  return {khost::Library::FromFunctions(GetInfo, CreateMachine, path, {{setter, gReal->Symbol(setter)}}), path};
+  return {khost::Library::FromFunctions(GetInfo, CreateMachine, path,
+                                        {{setter, gReal->Symbol(setter)}}),
+          path};
 }
 
 }  // namespace validatetest

@@ -20,11 +20,13 @@ enum class Fault {
   kCrashOnLongBlock,  // a work call of more than 8000 samples aborts
   kCountsShort,       // the description counts one global parameter fewer than its list holds
   // Faults of hostile songs:
-  kKeepsDescription,   // keeps the first description it gets for a target and reads it after each work
-  kSpinningOk,         // Assign waits (spins) while a tick, work or MIDI call of the same machine runs
-  kRecursiveWork,      // a work call made while one is in progress calls itself again, without end
+  kKeepsDescription,  // keeps the first description it gets for a target and reads it after each
+                      // work
+  kSpinningOk,     // Assign waits (spins) while a tick, work or MIDI call of the same machine runs
+  kRecursiveWork,  // a work call made while one is in progress calls itself again, without end
   kResetsClaimedRows,  // after each work call, resets all trackMax rows the note target claims
-  kStopsAfterFailure,  // once any machine's CurrentMachine failed, every machine's work does nothing
+  kStopsAfterFailure,  // once any machine's CurrentMachine failed, every machine's work does
+                       // nothing
   kFirstDialogOnly,    // Assign always opens the dialog of the first machine that ever ran it
 };
 

@@ -58,9 +58,12 @@ TEST_P(IsolationTest, ReadsTheFindingsAndHowTheBodyEnded) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, IsolationTest,
     ::testing::Values(EndCase{"Returns", nullptr, true, {""}},
-                      EndCase{"Aborts", [] { std::abort(); }, false, {"killed by signal 6 (Aborted)"}},
+                      EndCase{
+                          "Aborts", [] { std::abort(); }, false, {"killed by signal 6 (Aborted)"}},
                       // A sanitizer reports the fault itself and exits.
-                      EndCase{"Faults", [] { std::raise(SIGSEGV); }, false,
+                      EndCase{"Faults",
+                              [] { std::raise(SIGSEGV); },
+                              false,
                               {"killed by signal 11 (Segmentation fault)", "exited with status 1"}},
                       EndCase{"Exits", [] { std::_Exit(7); }, false, {"exited with status 7"}}),
     [](const auto& info) { return std::string(info.param.name); });

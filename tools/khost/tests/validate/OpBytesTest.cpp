@@ -32,8 +32,8 @@ TEST(OpBytesTest, DrawnSequencesComeBackFromTheirBytes) {
     const std::vector<Op> back = DecodeOps(EncodeOps(ops), Desc());
     ASSERT_EQ(back.size(), ops.size()) << "seed " << seed;
     for (std::size_t i = 0; i < ops.size(); ++i)
-      ASSERT_TRUE(back[i] == ops[i]) << "seed " << seed << ", operation " << i << ": " << FormatOp(ops[i])
-                                     << "\ncame back as " << FormatOp(back[i]);
+      ASSERT_TRUE(back[i] == ops[i]) << "seed " << seed << ", operation " << i << ": "
+                                     << FormatOp(ops[i]) << "\ncame back as " << FormatOp(back[i]);
   }
 }
 
@@ -54,7 +54,9 @@ TEST_P(DecodeTest, GivesTheseOperations) {
 }
 
 // Name byte n is the nth name of the battery's songs: its targets, then Seq0 to Seq3.
-std::uint8_t Seq(int i) { return static_cast<std::uint8_t>(khost::validate::TargetPresets().size() + i); }
+std::uint8_t Seq(int i) {
+  return static_cast<std::uint8_t>(khost::validate::TargetPresets().size() + i);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeTest,
@@ -62,10 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"Nothing", {}, {}},
         ByteCase{"WorkOfSmallAndWholeNumbers",
                  {7, Seq(0), 128, 7, Seq(1), 0xF8, 200, 7, Seq(1), 0xFA, 0x00, 0x00, 0x00, 0x80},
-                 {"work \"Seq0\" 64 samples", "work \"Seq1\" 200 samples", "work \"Seq1\" -2147483648 samples"}},
-        ByteCase{"KindsWrapAndReadsPastTheEndAreZeros", {7 + 18, Seq(0)}, {"work \"Seq0\" 0 samples"}},
-        ByteCase{"ANameSpeltOut", {3, Seq(0), 0xFF, 6, 'Q', 'u', 'i'}, {"rename \"Seq0\" to \"Qui\""}},
-        ByteCase{"ABuiltInByAnyIndex", {1, 0, 0xFA, 0xFF, 0xFF, 0xFF, 0xFF},
+                 {"work \"Seq0\" 64 samples", "work \"Seq1\" 200 samples",
+                  "work \"Seq1\" -2147483648 samples"}},
+        ByteCase{
+            "KindsWrapAndReadsPastTheEndAreZeros", {7 + 18, Seq(0)}, {"work \"Seq0\" 0 samples"}},
+        ByteCase{
+            "ANameSpeltOut", {3, Seq(0), 0xFF, 6, 'Q', 'u', 'i'}, {"rename \"Seq0\" to \"Qui\""}},
+        ByteCase{"ABuiltInByAnyIndex",
+                 {1, 0, 0xFA, 0xFF, 0xFF, 0xFF, 0xFF},
                  {"add the built-in \"Overlongoooo...\" (200 characters) as \"Synth\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -73,7 +79,8 @@ TEST(OpBytesTest, AnyBytesGiveOperationsThatPrint) {
   khost::validate::Rng rng(5);
   for (int n = 0; n < 200; ++n) {
     std::vector<std::uint8_t> bytes;
-    for (int i = rng.Range(0, 4000); i > 0; --i) bytes.push_back(static_cast<std::uint8_t>(rng.Next()));
+    for (int i = rng.Range(0, 4000); i > 0; --i)
+      bytes.push_back(static_cast<std::uint8_t>(rng.Next()));
     const std::vector<Op> ops = DecodeOps(bytes, Desc());
     EXPECT_LE(static_cast<int>(ops.size()), khost::validate::kMostDecodedOps);
     for (const Op& op : ops) EXPECT_FALSE(FormatOp(op).empty());

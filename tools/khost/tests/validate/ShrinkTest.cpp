@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "khost/Library.h"
-#include "validate/world/Ops.h"
-#include "validate/Shrink.h"
 #include "tessary/Tessary.h"
+#include "validate/Shrink.h"
+#include "validate/world/Ops.h"
 
 namespace validatetest {
 namespace {
@@ -37,7 +37,8 @@ Op Tick(int rows) {
 
 std::vector<int> Samples(const Ops& ops) {
   std::vector<int> out;
-  for (const Op& op : ops) out.push_back(op.kind == OpKind::kTick ? -static_cast<int>(op.values.size()) : op.a);
+  for (const Op& op : ops)
+    out.push_back(op.kind == OpKind::kTick ? -static_cast<int>(op.values.size()) : op.a);
   return out;
 }
 
@@ -137,7 +138,8 @@ TEST(GenerateOpsTest, AreTheSameForASeedOnEveryBuild) {
   EXPECT_NE(a, c);
   EXPECT_EQ(FormatOp(ops[2]), "work \"Seq1\" 7 samples");
   EXPECT_EQ(FormatOp(ops[3]), "work \"Seq1\" 223 samples");
-  EXPECT_EQ(FormatOp(ops[4]), "replace the description of \"Rows257\" (generation 56) and free the old one");
+  EXPECT_EQ(FormatOp(ops[4]),
+            "replace the description of \"Rows257\" (generation 56) and free the old one");
 }
 
 }  // namespace

@@ -16,11 +16,12 @@ std::string Shown(const ValidateSubject& subject) {
 }  // namespace
 
 std::string RerunLine(const ValidateSubject& subject, const ValidateOptions& options) {
-  return "khost validate " + Shown(subject) + " --seed " + std::to_string(options.seed) + " --ticks " +
-         std::to_string(options.ticks);
+  return "khost validate " + Shown(subject) + " --seed " + std::to_string(options.seed) +
+         " --ticks " + std::to_string(options.ticks);
 }
 
-void ReportParts(const ValidateSubject& subject, Report& report, const std::vector<CheckPart>& parts,
+void ReportParts(const ValidateSubject& subject, Report& report,
+                 const std::vector<CheckPart>& parts,
                  const std::function<std::string(const CheckPart& part, int step)>& describe) {
   for (const CheckPart& p : parts)
     ReportGroup(
@@ -45,8 +46,8 @@ std::string Validating(const ValidateSubject& subject) {
 int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, std::ostream& out) {
   validate::Report report(out);
   out << Validating(subject) << ", seed " << options.seed << ", " << options.ticks << " ticks\n";
-  validate::SetRunContext("seed " + std::to_string(options.seed) + "; again: " +
-                          validate::RerunLine(subject, options));
+  validate::SetRunContext("seed " + std::to_string(options.seed) +
+                          "; again: " + validate::RerunLine(subject, options));
   validate::CheckDescription(subject, report);
   validate::CheckInstances(subject, options, report);
   validate::CheckSavedState(subject, options, report);

@@ -20,7 +20,8 @@ void CheckDescription(const ValidateSubject& subject, Report& report);
 void CheckInstances(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
 
 // Saved data: the round trip, and damaged or truncated data of every kind.
-void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
+void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& options,
+                     Report& report);
 
 // Hostile songs told as scripts: descriptions replaced and freed, targets removed and cleaned up,
 // descriptions to refuse, a CurrentMachine that fails, targets that call back.
@@ -43,7 +44,8 @@ struct CheckPart {
   CheckTitle title;
   void (*body)(const ValidateSubject& subject, Findings& findings);
 };
-void ReportParts(const ValidateSubject& subject, Report& report, const std::vector<CheckPart>& parts,
+void ReportParts(const ValidateSubject& subject, Report& report,
+                 const std::vector<CheckPart>& parts,
                  const std::function<std::string(const CheckPart& part, int step)>& describe);
 
 // "khost validate LIBRARY --seed N --ticks N", to run the same battery again.

@@ -5,8 +5,8 @@
 
 #include "khost/Calls.h"
 #include "khost/Library.h"
-#include "validate/checks/Checks.h"
 #include "validate/Watchdog.h"
+#include "validate/checks/Checks.h"
 
 namespace khost::validate {
 namespace {
@@ -32,25 +32,33 @@ class Checker {
 
 // A text of the description: not null, NUL-terminated within a bound, printable ASCII (with
 // `separator` allowed between entries), and not empty when `nonEmpty`.
-void Text(Checker& c, const std::string& what, const char* text, bool nonEmpty = true, char separator = 0) {
+void Text(Checker& c, const std::string& what, const char* text, bool nonEmpty = true,
+          char separator = 0) {
   if (text == nullptr) return c.Fail(what + " is null");
   const void* end = std::memchr(text, 0, kMaxText + 1);
-  if (end == nullptr) return c.Fail(what + " has no NUL within " + std::to_string(kMaxText) + " bytes");
+  if (end == nullptr)
+    return c.Fail(what + " has no NUL within " + std::to_string(kMaxText) + " bytes");
   const std::size_t n = static_cast<const char*>(end) - text;
   if (nonEmpty && n == 0) c.Fail(what + " is empty");
   for (std::size_t i = 0; i < n; ++i) {
     const auto ch = static_cast<unsigned char>(text[i]);
-    if ((ch < 0x20 || ch > 0x7E) && !(separator != 0 && ch == static_cast<unsigned char>(separator)))
-      return c.Fail(what + " holds the unprintable byte " + std::to_string(ch) + " at " + std::to_string(i));
+    if ((ch < 0x20 || ch > 0x7E) &&
+        !(separator != 0 && ch == static_cast<unsigned char>(separator)))
+      return c.Fail(what + " holds the unprintable byte " + std::to_string(ch) + " at " +
+                    std::to_string(i));
   }
 }
 
 std::string Name(const CParameterInfo* p, int position) {
-  std::string label = p != nullptr && p->label != nullptr && std::memchr(p->label, 0, kMaxText + 1) ? p->label : "?";
+  std::string label = p != nullptr && p->label != nullptr && std::memchr(p->label, 0, kMaxText + 1)
+                          ? p->label
+                          : "?";
   return "parameter " + std::to_string(position) + " (\"" + label + "\")";
 }
 
-bool InRange(std::int32_t v, std::int32_t lowest, std::int32_t highest) { return v >= lowest && v <= highest; }
+bool InRange(std::int32_t v, std::int32_t lowest, std::int32_t highest) {
+  return v >= lowest && v <= highest;
+}
 
 // What each type demands of a descriptor: a switch is -1..-1 with no value 255 and a default of 0
 // or 1; a note lies in 1..156 with no value 0 and a default that is a note, no value or off (255);
@@ -66,22 +74,26 @@ void Param(Checker& c, const CParameterInfo& p, int position) {
       expect(p.valueDefault == 0 || p.valueDefault == 1, "a switch defaults to 0 or 1");
       return;
     case 0:
-      expect(p.lowest >= 1 && p.lowest <= p.highest && p.highest <= 156, "a note's range lies within 1..156");
+      expect(p.lowest >= 1 && p.lowest <= p.highest && p.highest <= 156,
+             "a note's range lies within 1..156");
       expect(p.valueNone == 0, "a note's no-value code is 0");
-      expect(InRange(p.valueDefault, p.lowest, p.highest) || p.valueDefault == 0 || p.valueDefault == 255,
+      expect(InRange(p.valueDefault, p.lowest, p.highest) || p.valueDefault == 0 ||
+                 p.valueDefault == 255,
              "a note defaults to a note of its range, no value or off");
       return;
     case 2:
     case 3: {
       const std::int32_t top = p.paramType == 2 ? 0xFF : 0xFFFF;
-      expect(p.lowest >= 0 && p.lowest <= p.highest && p.highest <= top, "the range fits the type's width");
+      expect(p.lowest >= 0 && p.lowest <= p.highest && p.highest <= top,
+             "the range fits the type's width");
       expect(InRange(p.valueNone, 0, top) && !InRange(p.valueNone, p.lowest, p.highest),
              "the no-value code fits the width and lies outside the range");
       expect(InRange(p.valueDefault, p.lowest, p.highest), "the default lies within the range");
       return;
     }
     default:
-      c.Fail(name + ": type code " + std::to_string(p.paramType) + " is none of note, switch, byte, word");
+      c.Fail(name + ": type code " + std::to_string(p.paramType) +
+             " is none of note, switch, byte, word");
   }
 }
 
@@ -99,7 +111,8 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
   const CMachineInfo* info = lib.Info();
   {
     Checker c(findings, "record", kRecord);
-    c.Expect(lib.GetInfo() == info && lib.GetInfo() == info, "GetInfo gave another record on a later call");
+    c.Expect(lib.GetInfo() == info && lib.GetInfo() == info,
+             "GetInfo gave another record on a later call");
     void* m = lib.CreateMachine();
     c.Expect(m != nullptr, "CreateMachine gave null");
     if (m != nullptr) MachineCalls(m).Destroy(1);
@@ -114,22 +127,29 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
       listsSound &= ok;
     };
     expect(InRange(g, 0, kMaxCount) && InRange(t, 0, kMaxCount) && InRange(a, 0, kMaxCount),
-           "counts " + std::to_string(g) + ", " + std::to_string(t) + ", " + std::to_string(a) + " are not 0.." +
-               std::to_string(kMaxCount));
-    c.Expect(info->trackMin >= 0 && info->trackMin <= info->trackMax,
-             "track limits " + std::to_string(info->trackMin) + ".." + std::to_string(info->trackMax));
+           "counts " + std::to_string(g) + ", " + std::to_string(t) + ", " + std::to_string(a) +
+               " are not 0.." + std::to_string(kMaxCount));
+    c.Expect(
+        info->trackMin >= 0 && info->trackMin <= info->trackMax,
+        "track limits " + std::to_string(info->trackMin) + ".." + std::to_string(info->trackMax));
     if (listsSound) {
       expect(g + t == 0 || info->paramList != nullptr, "the parameter list is null");
       if (info->paramList != nullptr) {
         for (std::int32_t i = 0; i < g + t; ++i)
-          expect(info->paramList[i] != nullptr, "parameter " + std::to_string(i) + " of " + std::to_string(g + t) + " is null");
-        if (listsSound) expect(info->paramList[g + t] == nullptr, "the parameter list does not end in null after its count");
+          expect(info->paramList[i] != nullptr,
+                 "parameter " + std::to_string(i) + " of " + std::to_string(g + t) + " is null");
+        if (listsSound)
+          expect(info->paramList[g + t] == nullptr,
+                 "the parameter list does not end in null after its count");
       }
       expect(a == 0 || info->attrList != nullptr, "the attribute list is null");
       if (info->attrList != nullptr && listsSound) {
         for (std::int32_t i = 0; i < a; ++i)
-          expect(info->attrList[i] != nullptr, "attribute " + std::to_string(i) + " of " + std::to_string(a) + " is null");
-        if (listsSound) expect(info->attrList[a] == nullptr, "the attribute list does not end in null after its count");
+          expect(info->attrList[i] != nullptr,
+                 "attribute " + std::to_string(i) + " of " + std::to_string(a) + " is null");
+        if (listsSound)
+          expect(info->attrList[a] == nullptr,
+                 "the attribute list does not end in null after its count");
       }
     }
   }
@@ -141,15 +161,18 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
     Text(c, "the author", info->authorText);
     if (info->commandList != nullptr) {
       Text(c, "the command list", info->commandList, false, '\n');
-      const std::string list = std::memchr(info->commandList, 0, kMaxText + 1) ? info->commandList : "";
-      c.Expect(list.empty() || (list.front() != '\n' && list.back() != '\n' && list.find("\n\n") == std::string::npos),
+      const std::string list =
+          std::memchr(info->commandList, 0, kMaxText + 1) ? info->commandList : "";
+      c.Expect(list.empty() || (list.front() != '\n' && list.back() != '\n' &&
+                                list.find("\n\n") == std::string::npos),
                "the command list has an empty entry");
     }
     for (std::int32_t i = 0; i < g + t; ++i) {
       Text(c, Name(info->paramList[i], i) + ": its label", info->paramList[i]->label);
       Text(c, Name(info->paramList[i], i) + ": its description", info->paramList[i]->description);
     }
-    for (std::int32_t i = 0; i < a; ++i) Text(c, "attribute " + std::to_string(i) + ": its label", info->attrList[i]->label);
+    for (std::int32_t i = 0; i < a; ++i)
+      Text(c, "attribute " + std::to_string(i) + ": its label", info->attrList[i]->label);
   }
   {
     Checker c(findings, "params", kParams);
@@ -160,8 +183,8 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
     for (std::int32_t i = 0; i < a; ++i) {
       const CAttributeInfo& at = *info->attrList[i];
       c.Expect(at.lowest <= at.highest && InRange(at.valueDefault, at.lowest, at.highest),
-               "attribute " + std::to_string(i) + ": default " + std::to_string(at.valueDefault) + " outside " +
-                   std::to_string(at.lowest) + ".." + std::to_string(at.highest));
+               "attribute " + std::to_string(i) + ": default " + std::to_string(at.valueDefault) +
+                   " outside " + std::to_string(at.lowest) + ".." + std::to_string(at.highest));
     }
   }
   {
@@ -169,9 +192,12 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
     // machine's own shows under the sanitizers, or as a machine that no longer plays.
     Checker c(findings, "blocks", kBlocks);
     std::size_t globalSize = 0, rowSize = 0;
-    for (std::int32_t i = 0; i < g; ++i) globalSize += static_cast<std::size_t>(Width(*info->paramList[i]));
-    for (std::int32_t i = g; i < g + t; ++i) rowSize += static_cast<std::size_t>(Width(*info->paramList[i]));
-    const std::size_t trackSize = rowSize * static_cast<std::size_t>(info->trackMax > 0 ? info->trackMax : 0);
+    for (std::int32_t i = 0; i < g; ++i)
+      globalSize += static_cast<std::size_t>(Width(*info->paramList[i]));
+    for (std::int32_t i = g; i < g + t; ++i)
+      rowSize += static_cast<std::size_t>(Width(*info->paramList[i]));
+    const std::size_t trackSize =
+        rowSize * static_cast<std::size_t>(info->trackMax > 0 ? info->trackMax : 0);
     const std::size_t attrSize = sizeof(std::int32_t) * static_cast<std::size_t>(a);
     void* m = lib.CreateMachine();
     if (m == nullptr) return c.Fail("CreateMachine gave null");
@@ -209,15 +235,17 @@ const std::vector<CheckTitle>& Titles() {
 }  // namespace
 
 void CheckDescription(const ValidateSubject& subject, Report& report) {
-  static const char* const steps[] = {"the record", "the counts", "the texts", "the parameters", "the attributes",
-                                      "the value blocks"};
+  static const char* const steps[] = {"the record",     "the counts",     "the texts",
+                                      "the parameters", "the attributes", "the value blocks"};
   ReportGroup(
       report, Titles(),
       [&](Findings& findings) {
         CallScope scope("the description checks");
         CheckAll(subject, findings);
       },
-      [](int step) { return std::string("reading ") + (step >= 0 && step < 6 ? steps[step] : "the description"); });
+      [](int step) {
+        return std::string("reading ") + (step >= 0 && step < 6 ? steps[step] : "the description");
+      });
 }
 
 }  // namespace khost::validate

@@ -6,19 +6,21 @@
 #include <mutex>
 #include <thread>
 
-#include "play/AssignStep.h"
 #include "khost/Library.h"
-#include "validate/world/Bench.h"
-#include "validate/checks/Checks.h"
-#include "validate/world/Dialog.h"
+#include "play/AssignStep.h"
 #include "validate/Watchdog.h"
+#include "validate/checks/Checks.h"
+#include "validate/world/Bench.h"
+#include "validate/world/Dialog.h"
 
 namespace khost::validate {
 namespace {
 
 using CallKind = BuiltinMachine::CallKind;
 
-void Note(Findings& findings, const char* check, const std::string& detail) { findings.Add({check, -1, detail}); }
+void Note(Findings& findings, const char* check, const std::string& detail) {
+  findings.Add({check, -1, detail});
+}
 
 AssignChoice Look() {
   AssignChoice c;
@@ -28,7 +30,8 @@ AssignChoice Look() {
 
 // Old and New, two Synths told apart by their labels, and a machine of the library.
 struct Scene {
-  explicit Scene(const ValidateSubject& s, const std::vector<std::uint8_t>& data) : subject(s), bench(s) {
+  explicit Scene(const ValidateSubject& s, const std::vector<std::uint8_t>& data)
+      : subject(s), bench(s) {
     oldTarget = bench.GetTargets().Add(bench.GetSong(), {"Old", BuiltinSpec::Synth()});
     newTarget = bench.GetTargets().Add(bench.GetSong(), {"New", BuiltinSpec::Synth()});
     if (newTarget != nullptr)
@@ -63,7 +66,8 @@ void Deliver(Scene& s, Meanwhile& m) {
   m.info = RunAssignStep(*s.seq, *s.subject.library, Look()).info;
 }
 
-// ---- OK inside a call of the same machine, on its own thread --------------------------------------
+// ---- OK inside a call of the same machine, on its own thread
+// --------------------------------------
 
 void OkInside(const ValidateSubject& subject, Findings& findings) {
   const char* check = "okinside";
@@ -71,15 +75,17 @@ void OkInside(const ValidateSubject& subject, Findings& findings) {
     const char* what;
     bool fromBox;
   };
-  const Case cases[] = {{"from inside a target's tick", false}, {"from inside the could-not-be-found box's loop", true}};
+  const Case cases[] = {{"from inside a target's tick", false},
+                        {"from inside the could-not-be-found box's loop", true}};
   int step = 0;
   for (const Case& c : cases) {
     findings.Step(step++);
     const std::string label = std::string("dialog: OK pressed ") + c.what;
     CallScope scope(label.c_str());
     // The box shows when the note target, saved under a name no machine has, is resolved.
-    Scene s(subject, c.fromBox ? tessary::EncodeTargets(tessary::SavedTarget::To("Missing", tessary::kGlobalTarget, 0),
-                                               tessary::SavedTarget::To("Old", tessary::kTrackTarget, 1))
+    Scene s(subject, c.fromBox ? tessary::EncodeTargets(
+                                     tessary::SavedTarget::To("Missing", tessary::kGlobalTarget, 0),
+                                     tessary::SavedTarget::To("Old", tessary::kTrackTarget, 1))
                                : Bench::DataFor("Old"));
     if (!s.Ready()) return Note(findings, check, "could not set up the song");
     Meanwhile m;
@@ -104,22 +110,31 @@ void OkInside(const ValidateSubject& subject, Findings& findings) {
       continue;
     }
     if (m.saved != NewData())
-      Note(findings, check, at + ": saved meanwhile [" + tessary::SavedDataText(m.saved) + "], not the new choice [" + tessary::SavedDataText(NewData()) + "]");
+      Note(findings, check,
+           at + ": saved meanwhile [" + tessary::SavedDataText(m.saved) +
+               "], not the new choice [" + tessary::SavedDataText(NewData()) + "]");
     const std::string text = BuiltinMachine::TextFor(s.newTarget->Desc().globals[0], 81);
-    if (m.text != text) Note(findings, check, at + ": Note 81 read \"" + m.text + "\" meanwhile, not \"" + text + "\"");
+    if (m.text != text)
+      Note(findings, check,
+           at + ": Note 81 read \"" + m.text + "\" meanwhile, not \"" + text + "\"");
     if (m.info.find("Machine 'New'") == std::string::npos)
-      Note(findings, check, at + ": a dialog reopened meanwhile showed \"" + m.info + "\", not the new choice");
+      Note(findings, check,
+           at + ": a dialog reopened meanwhile showed \"" + m.info + "\", not the new choice");
     const int before = s.bench.GetTargets().Ticks(s.oldTarget);
     const int ticks = s.bench.PlayStep(*s.seq, *s.newTarget, 90);
-    if (ticks != 1 || Bench::NoteOf(*s.newTarget) != 90 || s.bench.GetTargets().Ticks(s.oldTarget) != before)
-      Note(findings, check, at + ": the next step gave New " + std::to_string(ticks) + " ticks and Old " +
-                                std::to_string(s.bench.GetTargets().Ticks(s.oldTarget) - before));
+    if (ticks != 1 || Bench::NoteOf(*s.newTarget) != 90 ||
+        s.bench.GetTargets().Ticks(s.oldTarget) != before)
+      Note(findings, check,
+           at + ": the next step gave New " + std::to_string(ticks) + " ticks and Old " +
+               std::to_string(s.bench.GetTargets().Ticks(s.oldTarget) - before));
     const std::vector<std::uint8_t> saved = s.seq->SaveMachineData();
-    if (saved != NewData()) Note(findings, check, at + ": saves [" + tessary::SavedDataText(saved) + "] afterwards");
+    if (saved != NewData())
+      Note(findings, check, at + ": saves [" + tessary::SavedDataText(saved) + "] afterwards");
   }
 }
 
-// ---- OK on one thread while another ticks, plays and shows the box --------------------------------
+// ---- OK on one thread while another ticks, plays and shows the box
+// --------------------------------
 
 // Where one thread waits for another to have done its part.
 class Rendezvous {
@@ -151,7 +166,9 @@ void OkOnAnotherThread(const ValidateSubject& subject, Findings& findings) {
   CallScope scope("dialog: OK on one thread while another ticks and plays");
   // The note target names a machine the song does not have: the first resolving tick shows the
   // box, and until OK the steps play their velocity alone, into Old.
-  Scene s(subject, tessary::EncodeTargets(tessary::SavedTarget::To("Missing", tessary::kGlobalTarget, 0), tessary::SavedTarget::To("Old", tessary::kTrackTarget, 1)));
+  Scene s(subject,
+          tessary::EncodeTargets(tessary::SavedTarget::To("Missing", tessary::kGlobalTarget, 0),
+                                 tessary::SavedTarget::To("Old", tessary::kTrackTarget, 1)));
   if (!s.Ready()) return Note(findings, check, "could not set up the song");
   struct Seen {
     int whole = 0, noteOnly = 0, velocityOnly = 0;
@@ -164,7 +181,8 @@ void OkOnAnotherThread(const ValidateSubject& subject, Findings& findings) {
   s.bench.GetTargets().SetHook([&](Machine& target, CallKind kind, Callback&) {
     if (kind != CallKind::kProcessTick) return;
     const bool note = Bench::NoteOf(target) != 0;
-    const bool velocity = LoadValue(target.Builtin()->TrackBlock() + target.Layout().TrackOffset(0, 1), kByte) != 255;
+    const bool velocity =
+        LoadValue(target.Builtin()->TrackBlock() + target.Layout().TrackOffset(0, 1), kByte) != 255;
     Seen& seen = &target == s.oldTarget ? seenOld : seenNew;
     ++(note && velocity ? seen.whole : note ? seen.noteOnly : seen.velocityOnly);
     if (!met) {
@@ -184,12 +202,16 @@ void OkOnAnotherThread(const ValidateSubject& subject, Findings& findings) {
   meet.Release();
   player.join();
   const std::vector<std::uint8_t> saved = s.seq->SaveMachineData();
-  if (saved != NewData()) Note(findings, check, "after OK and the steps, it saves [" + tessary::SavedDataText(saved) + "]");
-  if (seenOld.whole + seenOld.noteOnly > 0 || seenNew.velocityOnly + seenNew.noteOnly > 0 || seenNew.whole == 0)
-    Note(findings, check, "of 8 steps, Old took " + std::to_string(seenOld.velocityOnly) + " velocities alone and " +
-                              std::to_string(seenOld.whole + seenOld.noteOnly) + " with a note; New took " +
-                              std::to_string(seenNew.whole) + " whole steps and " +
-                              std::to_string(seenNew.velocityOnly + seenNew.noteOnly) + " halves");
+  if (saved != NewData())
+    Note(findings, check,
+         "after OK and the steps, it saves [" + tessary::SavedDataText(saved) + "]");
+  if (seenOld.whole + seenOld.noteOnly > 0 || seenNew.velocityOnly + seenNew.noteOnly > 0 ||
+      seenNew.whole == 0)
+    Note(findings, check,
+         "of 8 steps, Old took " + std::to_string(seenOld.velocityOnly) + " velocities alone and " +
+             std::to_string(seenOld.whole + seenOld.noteOnly) + " with a note; New took " +
+             std::to_string(seenNew.whole) + " whole steps and " +
+             std::to_string(seenNew.velocityOnly + seenNew.noteOnly) + " halves");
   int notFound = 0;
   for (const MessageBoxRecord& box : s.bench.GetSong().TakeMessageBoxes()) {
     if (tessary::IsNotFoundBox(box, "Missing"))
@@ -197,11 +219,13 @@ void OkOnAnotherThread(const ValidateSubject& subject, Findings& findings) {
     else
       Note(findings, check, "raised " + FormatMessageBox(box));
   }
-  if (notFound != 1) Note(findings, check, std::to_string(notFound) + " could-not-be-found boxes, not 1");
+  if (notFound != 1)
+    Note(findings, check, std::to_string(notFound) + " could-not-be-found boxes, not 1");
   for (const std::string& d : s.bench.GetTargets().GuardDamage()) Note(findings, check, d);
 }
 
-// ---- two dialogs at once -----------------------------------------------------------------------------
+// ---- two dialogs at once
+// -----------------------------------------------------------------------------
 
 void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
   const char* check = "twodialogs";
@@ -223,14 +247,17 @@ void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
     // B's Assign arrives while A's dialog is open, from inside A's message loop.
     RunAssignStep(*a, *subject.library, Bench::ChoiceFor("X", c.outerOk),
                   [&] { RunAssignStep(*b, *subject.library, Bench::ChoiceFor("Y", c.innerOk)); });
-    const std::string what = std::string("A's dialog choosing X, ") + (c.outerOk ? "OK" : "Cancel") +
-                             ", with B's choosing Y, " + (c.innerOk ? "OK" : "Cancel") + ", opened inside it";
+    const std::string what = std::string("A's dialog choosing X, ") +
+                             (c.outerOk ? "OK" : "Cancel") + ", with B's choosing Y, " +
+                             (c.innerOk ? "OK" : "Cancel") + ", opened inside it";
     const std::vector<std::uint8_t> wantA = c.outerOk ? Bench::DataFor("X") : none;
     const std::vector<std::uint8_t> wantB = c.innerOk ? Bench::DataFor("Y") : none;
     const std::vector<std::uint8_t> savedA = a->SaveMachineData(), savedB = b->SaveMachineData();
     if (savedA != wantA || savedB != wantB)
-      Note(findings, check, what + ": A saves [" + tessary::SavedDataText(savedA) + "] and B [" + tessary::SavedDataText(savedB) + "], not [" + tessary::SavedDataText(wantA) +
-                                "] and [" + tessary::SavedDataText(wantB) + "]");
+      Note(findings, check,
+           what + ": A saves [" + tessary::SavedDataText(savedA) + "] and B [" +
+               tessary::SavedDataText(savedB) + "], not [" + tessary::SavedDataText(wantA) +
+               "] and [" + tessary::SavedDataText(wantB) + "]");
   }
 }
 
@@ -238,17 +265,21 @@ void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
 
 void CheckDialogs(const ValidateSubject& subject, Report& report) {
   const std::vector<CheckPart> parts = {
-      {{"okinside", "dialog: OK pressed inside a tick or work of the same machine (from a target's tick, from "
-                    "a box's loop) takes effect when that call returns, and shows at once"},
+      {{"okinside",
+        "dialog: OK pressed inside a tick or work of the same machine (from a target's tick, from "
+        "a box's loop) takes effect when that call returns, and shows at once"},
        OkInside},
-      {{"okthreads", "dialog: OK on one thread while another ticks, plays and shows a box: every step whole, "
-                     "the new choice played and saved"},
+      {{"okthreads",
+        "dialog: OK on one thread while another ticks, plays and shows a box: every step whole, "
+        "the new choice played and saved"},
        OkOnAnotherThread},
-      {{"twodialogs", "dialog: with one machine's dialog open, another's dialog changes only its own machine"},
+      {{"twodialogs",
+        "dialog: with one machine's dialog open, another's dialog changes only its own machine"},
        TwoDialogs},
   };
   if (!DialogAvailable(subject)) {
-    for (const CheckPart& p : parts) report.Skip(p.title.title, "the library has no dialog this host can drive");
+    for (const CheckPart& p : parts)
+      report.Skip(p.title.title, "the library has no dialog this host can drive");
     return;
   }
   // Each on its own: one that waits for ever ends only its own process.

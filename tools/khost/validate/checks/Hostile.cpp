@@ -4,13 +4,13 @@
 // that call back into the machine from inside its sends.
 #include <string>
 
-#include "play/AssignStep.h"
 #include "khost/Library.h"
-#include "validate/world/Bench.h"
+#include "play/AssignStep.h"
+#include "validate/Watchdog.h"
 #include "validate/checks/Checks.h"
+#include "validate/world/Bench.h"
 #include "validate/world/Dialog.h"
 #include "validate/world/Reentry.h"
-#include "validate/Watchdog.h"
 
 namespace khost::validate {
 namespace {
@@ -36,7 +36,8 @@ class Checker {
   template <typename Also>
   void Boxes(const std::string& during, Bench& bench, Also also) {
     for (const MessageBoxRecord& box : bench.GetSong().TakeMessageBoxes()) {
-      if (!tessary::IsNotFoundBox(box) && !also(box)) Add(during + " raised " + FormatMessageBox(box));
+      if (!tessary::IsNotFoundBox(box) && !also(box))
+        Add(during + " raised " + FormatMessageBox(box));
     }
   }
   void Boxes(const std::string& during, Bench& bench) {
@@ -50,7 +51,8 @@ class Checker {
 };
 
 std::int32_t VelocityOf(Machine& target) {
-  return LoadValue(target.Builtin()->TrackBlock() + target.Layout().TrackOffset(0, 1), target.Desc().tracks.at(1).type);
+  return LoadValue(target.Builtin()->TrackBlock() + target.Layout().TrackOffset(0, 1),
+                   target.Desc().tracks.at(1).type);
 }
 
 std::vector<std::uint8_t> OnBoth(const std::string& name) { return Bench::DataFor(name); }
@@ -63,7 +65,8 @@ void Replaced(const ValidateSubject& subject, Findings& findings) {
   Bench bench(subject);
   Machine* synth = bench.GetTargets().Add(bench.GetSong(), {"Synth", BuiltinSpec::Synth()});
   Machine* seq = bench.Add("Seq", OnBoth("Synth"), 4);
-  if (synth == nullptr || seq == nullptr || !bench.CanPlay()) return c.Add("could not set up the song");
+  if (synth == nullptr || seq == nullptr || !bench.CanPlay())
+    return c.Add("could not set up the song");
   bench.PlayStep(*seq, *synth, 81);
   for (int generation : {3, 41, 77}) {
     const std::string at = "after the description of generation " + std::to_string(generation);
@@ -72,17 +75,18 @@ void Replaced(const ValidateSubject& subject, Findings& findings) {
     const int ticks = bench.PlayStep(*seq, *synth, 81);
     const std::int32_t v = VelocityOf(*synth);
     if (ticks != 1 || v < now.tracks[1].lowest || v > now.tracks[1].highest)
-      c.Add(at + ", a step of velocity 200 gave " + std::to_string(ticks) + " ticks and the velocity " +
-            std::to_string(v) + ", not one within " + std::to_string(now.tracks[1].lowest) + " to " +
-            std::to_string(now.tracks[1].highest));
+      c.Add(at + ", a step of velocity 200 gave " + std::to_string(ticks) +
+            " ticks and the velocity " + std::to_string(v) + ", not one within " +
+            std::to_string(now.tracks[1].lowest) + " to " + std::to_string(now.tracks[1].highest));
     const char* note = seq->TextForValue(9, 81);
     const std::string want = BuiltinMachine::TextFor(now.globals[0], 81);
     if (note == nullptr || note != want)
-      c.Add(at + ", Note 81 reads \"" + std::string(note ? note : "(null)") + "\", not \"" + want + "\"");
+      c.Add(at + ", Note 81 reads \"" + std::string(note ? note : "(null)") + "\", not \"" + want +
+            "\"");
     const char* velocity = seq->TextForValue(10, 200);
     if (velocity == nullptr || std::string(velocity).rfind(now.tracks[1].label + " ", 0) != 0)
-      c.Add(at + ", Velocity 200 reads \"" + std::string(velocity ? velocity : "(null)") + "\", not a text of " +
-            now.tracks[1].label);
+      c.Add(at + ", Velocity 200 reads \"" + std::string(velocity ? velocity : "(null)") +
+            "\", not a text of " + now.tracks[1].label);
     if (DialogAvailable(subject)) {
       AssignChoice cancel;
       cancel.button = AssignChoice::Button::kCancel;
@@ -105,7 +109,8 @@ void CleanedUp(const ValidateSubject& subject, Findings& findings) {
   Machine* synth = bench.GetTargets().Add(bench.GetSong(), {"Synth", BuiltinSpec::Synth()});
   Machine* probe = bench.GetTargets().Add(bench.GetSong(), ProbePreset());
   Machine* seq = bench.Add("Seq", OnBoth("Synth"), 4);
-  if (synth == nullptr || seq == nullptr || probe == nullptr || !bench.CanPlay()) return c.Add("could not set up the song");
+  if (synth == nullptr || seq == nullptr || probe == nullptr || !bench.CanPlay())
+    return c.Add("could not set up the song");
   bench.PlayStep(*seq, *synth, 81);
   // Armed, then the target goes before the step falls due.
   bench.Arm(*seq, 81);
@@ -117,7 +122,8 @@ void CleanedUp(const ValidateSubject& subject, Findings& findings) {
   const std::vector<std::uint8_t> saved = seq->SaveMachineData();
   const std::vector<std::uint8_t> dropped = tessary::EncodeTargets({}, {});
   if (saved != dropped)
-    c.Add("once the next tick has run, the machine saves [" + tessary::SavedDataText(saved) + "], not [" + tessary::SavedDataText(dropped) + "]");
+    c.Add("once the next tick has run, the machine saves [" + tessary::SavedDataText(saved) +
+          "], not [" + tessary::SavedDataText(dropped) + "]");
   c.Boxes("removing and cleaning up", bench);
   c.Harm("removing and cleaning up", bench);
   // And it plays what it is given next.
@@ -128,7 +134,8 @@ void CleanedUp(const ValidateSubject& subject, Findings& findings) {
   }
 }
 
-// ---- item: descriptions to refuse, and 256 rows --------------------------------------------------
+// ---- item: descriptions to refuse, and 256 rows
+// --------------------------------------------------
 
 void Refused(const ValidateSubject& subject, Findings& findings) {
   Checker c(findings, "refused");
@@ -141,7 +148,8 @@ void Refused(const ValidateSubject& subject, Findings& findings) {
     Bench bench(subject);
     Machine* target = bench.GetTargets().Add(bench.GetSong(), p);
     Machine* seq = bench.Add("Seq", OnBoth(p.name), 4);
-    if (target == nullptr || seq == nullptr) return c.Add("could not set up the song for " + p.name);
+    if (target == nullptr || seq == nullptr)
+      return c.Add("could not set up the song for " + p.name);
     bench.PlayStep(*seq, *target, 81);
     if (DialogAvailable(subject)) {
       AssignThroughDialog(*seq, *subject.library, Bench::ChoiceFor(p.name));
@@ -154,27 +162,32 @@ void Refused(const ValidateSubject& subject, Findings& findings) {
     // Every row reset to the no-value codes; row 0 holds the step.
     const std::uint8_t* tracks = target->Builtin()->TrackBlock();
     for (int row = 1; row < 256; ++row)
-      if (tracks[target->Layout().TrackOffset(row, 0)] != 0 || tracks[target->Layout().TrackOffset(row, 1)] != 255) {
-        c.Add(p.name + ": after a step, row " + std::to_string(row) + " does not hold the no-value codes");
+      if (tracks[target->Layout().TrackOffset(row, 0)] != 0 ||
+          tracks[target->Layout().TrackOffset(row, 1)] != 255) {
+        c.Add(p.name + ": after a step, row " + std::to_string(row) +
+              " does not hold the no-value codes");
         break;
       }
     c.Harm(p.name, bench);
   }
 }
 
-// ---- item: a second machine whose CurrentMachine fails -------------------------------------------
+// ---- item: a second machine whose CurrentMachine fails
+// -------------------------------------------
 
 void FailedCurrent(const ValidateSubject& subject, Findings& findings) {
   Checker c(findings, "current");
-  const std::pair<CurrentAnswer, const char*> answers[] = {{CurrentAnswer::kNull, "null"},
-                                                           {CurrentAnswer::kForeignRecord, "a record without its pointer"}};
+  const std::pair<CurrentAnswer, const char*> answers[] = {
+      {CurrentAnswer::kNull, "null"},
+      {CurrentAnswer::kForeignRecord, "a record without its pointer"}};
   for (const auto& [answer, what] : answers) {
     CallScope scope("hostile songs: a CurrentMachine that fails");
     Bench bench(subject);
     Machine* first = bench.GetTargets().Add(bench.GetSong(), {"T1", BuiltinSpec::Synth()});
     Machine* second = bench.GetTargets().Add(bench.GetSong(), {"T2", BuiltinSpec::Synth()});
     Machine* a = bench.Add("A", OnBoth("T1"), 4);
-    if (first == nullptr || second == nullptr || a == nullptr) return c.Add("could not set up the song");
+    if (first == nullptr || second == nullptr || a == nullptr)
+      return c.Add("could not set up the song");
     bench.PlayStep(*a, *first, 60);
     MachineOptions options;
     options.savedData = KitImplementation::Framed(OnBoth("T2"));
@@ -185,14 +198,16 @@ void FailedCurrent(const ValidateSubject& subject, Findings& findings) {
     bench.PlayStep(*b, *second, 61);
     const int ticks = bench.PlayStep(*a, *first, 62);
     if (ticks != 1 || Bench::NoteOf(*first) != 62)
-      c.Add(std::string("once a second machine was told ") + what + " by CurrentMachine, the first played " +
-            std::to_string(ticks) + " steps into its target");
+      c.Add(std::string("once a second machine was told ") + what +
+            " by CurrentMachine, the first played " + std::to_string(ticks) +
+            " steps into its target");
     c.Boxes(what, bench);
     c.Harm(what, bench);
   }
 }
 
-// ---- item: targets that call back from inside a send ---------------------------------------------
+// ---- item: targets that call back from inside a send
+// ---------------------------------------------
 
 struct ReentryCase {
   CallKind trigger;
@@ -202,15 +217,18 @@ struct ReentryCase {
 
 std::string Describe(const ReentryCase& r) {
   static const char* const triggers[] = {"ProcessTick", "ApplyAttributes", "TextForValue"};
-  static const char* const actions[] = {"work", "tick", "a MIDI note", "SetTrackCount", "StopPlayback",
-                                        "save", "TextForValue", "Assign", "About..."};
-  return std::string(triggers[static_cast<int>(r.trigger)]) + " calling " + actions[static_cast<int>(r.action)] +
-         " (" + std::to_string(r.a) + ", " + std::to_string(r.b) + ", " + std::to_string(r.c) + ")";
+  static const char* const actions[] = {"work",          "tick",         "a MIDI note",
+                                        "SetTrackCount", "StopPlayback", "save",
+                                        "TextForValue",  "Assign",       "About..."};
+  return std::string(triggers[static_cast<int>(r.trigger)]) + " calling " +
+         actions[static_cast<int>(r.action)] + " (" + std::to_string(r.a) + ", " +
+         std::to_string(r.b) + ", " + std::to_string(r.c) + ")";
 }
 
 std::vector<ReentryCase> ReentryCases() {
   std::vector<ReentryCase> out;
-  for (CallKind trigger : {CallKind::kProcessTick, CallKind::kApplyAttributes, CallKind::kTextForValue}) {
+  for (CallKind trigger :
+       {CallKind::kProcessTick, CallKind::kApplyAttributes, CallKind::kTextForValue}) {
     out.push_back({trigger, Action::kWork, 5000, 0, 0});
     out.push_back({trigger, Action::kWork, 0, 0, 0});
     out.push_back({trigger, Action::kWork, -64, 0, 0});
@@ -243,12 +261,18 @@ void Reentrant(const ValidateSubject& subject, Findings& findings) {
     Reentry reentry(subject, bench.GetTargets());
     // Note into one target's global, velocity into another's attribute: a tick and an
     // attributes call at every step.
-    Machine* target = bench.GetTargets().Add(bench.GetSong(), {"Attrs", BuiltinSpec::WithAttributes()});
-    Machine* other = bench.GetTargets().Add(bench.GetSong(), {"Attrs2", BuiltinSpec::WithAttributes()});
+    Machine* target =
+        bench.GetTargets().Add(bench.GetSong(), {"Attrs", BuiltinSpec::WithAttributes()});
+    Machine* other =
+        bench.GetTargets().Add(bench.GetSong(), {"Attrs2", BuiltinSpec::WithAttributes()});
     Machine* probe = bench.GetTargets().Add(bench.GetSong(), ProbePreset());
-    Machine* seq = bench.Add("Seq", tessary::EncodeTargets(tessary::SavedTarget::To("Attrs", tessary::kGlobalTarget, 0),
-                                                  tessary::SavedTarget::To("Attrs2", tessary::kAttributeTarget, 1)), 4);
-    if (target == nullptr || other == nullptr || probe == nullptr || seq == nullptr || !bench.CanPlay())
+    Machine* seq = bench.Add(
+        "Seq",
+        tessary::EncodeTargets(tessary::SavedTarget::To("Attrs", tessary::kGlobalTarget, 0),
+                               tessary::SavedTarget::To("Attrs2", tessary::kAttributeTarget, 1)),
+        4);
+    if (target == nullptr || other == nullptr || probe == nullptr || seq == nullptr ||
+        !bench.CanPlay())
       return c.Add("could not set up the song");
     if (!seq->Desc().attributes.empty()) seq->SetAttribute(0, 1);
     Callback cb;
@@ -272,7 +296,8 @@ void Reentrant(const ValidateSubject& subject, Findings& findings) {
       }
     }
     const Reentry::Seen back = reentry.Take();
-    if (back.tooDeep) c.Add(what + ": calls back nested deeper than " + std::to_string(Reentry::kMostDepth));
+    if (back.tooDeep)
+      c.Add(what + ": calls back nested deeper than " + std::to_string(Reentry::kMostDepth));
     for (const std::string& p : back.dialogProblems) c.Add(what + ": " + p);
     c.Boxes(what, bench, [&](const MessageBoxRecord& box) {
       return (back.about && tessary::IsAboutBox(box)) || (back.dialog && tessary::IsDialogBox(box));
@@ -294,20 +319,25 @@ void Reentrant(const ValidateSubject& subject, Findings& findings) {
 void CheckHostileSongs(const ValidateSubject& subject, Report& report) {
   const std::vector<ReentryCase> cases = ReentryCases();
   const std::vector<CheckPart> parts = {
-      {{"replaced", "targets: a description replaced and freed between ticks is read afresh (the velocity's "
-                    "range, the value texts, the dialog's labels)"},
+      {{"replaced",
+        "targets: a description replaced and freed between ticks is read afresh (the velocity's "
+        "range, the value texts, the dialog's labels)"},
        Replaced},
-      {{"cleaned", "targets: a target removed and cleaned up between ticks is never written again and is "
-                   "dropped at the next tick, in silence"},
+      {{"cleaned",
+        "targets: a target removed and cleaned up between ticks is never written again and is "
+        "dropped at the next tick, in silence"},
        CleanedUp},
-      {{"refused", "targets: descriptions with trackMax beyond 256 or below 0, counts beyond 4096 or below 0, "
-                   "or short lists are refused; 256 rows are all reset"},
+      {{"refused",
+        "targets: descriptions with trackMax beyond 256 or below 0, counts beyond 4096 or below 0, "
+        "or short lists are refused; 256 rows are all reset"},
        Refused},
-      {{"current", "instances: a machine whose CurrentMachine fails (null, a record without its pointer) "
-                   "leaves the others playing"},
+      {{"current",
+        "instances: a machine whose CurrentMachine fails (null, a record without its pointer) "
+        "leaves the others playing"},
        FailedCurrent},
-      {{"reentry", "reentry: " + std::to_string(cases.size()) + " targets calling back from their tick, "
-                   "attributes and texts leave the machine whole and playing"},
+      {{"reentry", "reentry: " + std::to_string(cases.size()) +
+                       " targets calling back from their tick, "
+                       "attributes and texts leave the machine whole and playing"},
        Reentrant},
   };
   ReportParts(subject, report, parts, [&](const CheckPart& p, int step) {

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "khost/Library.h"
-#include "validate/world/Bench.h"
-#include "validate/checks/Checks.h"
-#include "validate/world/Ops.h"
 #include "validate/Watchdog.h"
+#include "validate/checks/Checks.h"
+#include "validate/world/Bench.h"
+#include "validate/world/Ops.h"
 
 namespace khost::validate {
 namespace {
@@ -41,14 +41,16 @@ std::string Observed(Machine& m, std::size_t i) {
   if (i == 0) return "saves";
   const std::size_t n = std::size(kObservedValues);
   const int p = static_cast<int>((i - 1) / n);
-  return "describes " + m.Desc().Param(p).label + " = " + std::to_string(kObservedValues[(i - 1) % n]) + " as";
+  return "describes " + m.Desc().Param(p).label + " = " +
+         std::to_string(kObservedValues[(i - 1) % n]) + " as";
 }
 
 class Instances {
  public:
   Instances(const ValidateSubject& subject, std::uint32_t seed, Findings& findings)
       : bench_(subject), rng_(seed), findings_(findings) {
-    for (int i = 0; i < kInstances; ++i) targets_.push_back(bench_.GetTargets().Add(bench_.GetSong(), ProbePreset(), "T" + Two(i)));
+    for (int i = 0; i < kInstances; ++i)
+      targets_.push_back(bench_.GetTargets().Add(bench_.GetSong(), ProbePreset(), "T" + Two(i)));
   }
 
   void Run() {
@@ -64,7 +66,8 @@ class Instances {
         machines_[static_cast<std::size_t>(i)]->Work(64);
         bench_.EmptyTick(*machines_[static_cast<std::size_t>(i)]);
       }
-      for (int i = 0; i < kInstances; ++i) baseline_.push_back(Observe(*machines_[static_cast<std::size_t>(i)]));
+      for (int i = 0; i < kInstances; ++i)
+        baseline_.push_back(Observe(*machines_[static_cast<std::size_t>(i)]));
       Boxes("resolving the targets");
     }
     Independent();
@@ -75,7 +78,8 @@ class Instances {
  private:
   // Each stretch of calls is bounded by the watchdog on its own.
   struct Phase {
-    Phase(Instances& in, int step, std::string what) : in_(in), scope_((in.Label(step, std::move(what)))) {}
+    Phase(Instances& in, int step, std::string what)
+        : in_(in), scope_((in.Label(step, std::move(what)))) {}
     Instances& in_;
     CallScope scope_;
   };
@@ -92,7 +96,9 @@ class Instances {
   std::vector<int> Shuffled() {
     std::vector<int> order;
     for (int i = 0; i < kInstances; ++i) order.push_back(i);
-    for (int i = kInstances - 1; i > 0; --i) std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(rng_.Below(i + 1))]);
+    for (int i = kInstances - 1; i > 0; --i)
+      std::swap(order[static_cast<std::size_t>(i)],
+                order[static_cast<std::size_t>(rng_.Below(i + 1))]);
     return order;
   }
 
@@ -103,10 +109,15 @@ class Instances {
     while (!queue.empty()) {
       const int i = queue.back();
       queue.pop_back();
-      machines_[static_cast<std::size_t>(i)] = bench_.Add(NameOf(i), Bench::DataFor(targets_[static_cast<std::size_t>(i)]->Name()), TracksOf(i));
-      if (machines_[static_cast<std::size_t>(i)] == nullptr) return Lifecycle("machine " + NameOf(i) + " could not be made");
+      machines_[static_cast<std::size_t>(i)] = bench_.Add(
+          NameOf(i), Bench::DataFor(targets_[static_cast<std::size_t>(i)]->Name()), TracksOf(i));
+      if (machines_[static_cast<std::size_t>(i)] == nullptr)
+        return Lifecycle("machine " + NameOf(i) + " could not be made");
       if (rng_.Chance(25)) {
-        const int j = queue.empty() ? i : Live()[static_cast<std::size_t>(rng_.Below(static_cast<int>(Live().size())))];
+        const int j =
+            queue.empty()
+                ? i
+                : Live()[static_cast<std::size_t>(rng_.Below(static_cast<int>(Live().size())))];
         // The name is free again: the machine made later under it is a new one.
         bench_.GetSong().Remove(NameOf(j));
         machines_[static_cast<std::size_t>(j)] = nullptr;
@@ -148,22 +159,25 @@ class Instances {
       for (std::size_t j = 0; j < targets_.size(); ++j) {
         if (static_cast<int>(j) == k) continue;
         if (bench_.GetTargets().Ticks(targets_[j]) != before[j])
-          Independence("a step of " + NameOf(k) + " reached the target of " + NameOf(static_cast<int>(j)));
+          Independence("a step of " + NameOf(k) + " reached the target of " +
+                       NameOf(static_cast<int>(j)));
       }
       // Other machines are worked too: each has nothing armed, so nothing may play.
       for (int j : Shuffled())
         if (j != k) machines_[static_cast<std::size_t>(j)]->Work(64);
       for (std::size_t j = 0; j < targets_.size(); ++j)
         if (static_cast<int>(j) != k && bench_.GetTargets().Ticks(targets_[j]) != before[j])
-          Independence("after " + NameOf(k) + " played, " + NameOf(static_cast<int>(j)) + " played too");
+          Independence("after " + NameOf(k) + " played, " + NameOf(static_cast<int>(j)) +
+                       " played too");
       for (int j = 0; j < kInstances; ++j) {
         if (j == k) continue;
         const std::vector<std::string> now = Observe(*machines_[static_cast<std::size_t>(j)]);
         const std::vector<std::string>& was = baseline_[static_cast<std::size_t>(j)];
         for (std::size_t i = 0; i < now.size() && i < was.size(); ++i)
           if (now[i] != was[i]) {
-            Independence("after a tick into " + NameOf(k) + ", " + NameOf(j) + " " + Observed(*machines_[static_cast<std::size_t>(j)], i) +
-                         " \"" + now[i] + "\", not \"" + was[i] + "\"");
+            Independence("after a tick into " + NameOf(k) + ", " + NameOf(j) + " " +
+                         Observed(*machines_[static_cast<std::size_t>(j)], i) + " \"" + now[i] +
+                         "\", not \"" + was[i] + "\"");
             break;
           }
       }
@@ -181,7 +195,8 @@ class Instances {
       const std::vector<int> live = Live();
       if (live.empty()) break;
       const int j = live[static_cast<std::size_t>(rng_.Below(static_cast<int>(live.size())))];
-      if (bench_.PlayStep(*machines_[static_cast<std::size_t>(j)], *targets_[static_cast<std::size_t>(j)], 1 + j) != 1)
+      if (bench_.PlayStep(*machines_[static_cast<std::size_t>(j)],
+                          *targets_[static_cast<std::size_t>(j)], 1 + j) != 1)
         Lifecycle("once " + NameOf(k) + " was destroyed, " + NameOf(j) + " no longer played");
     }
     // And one made after all the others are gone plays as the first one did.
@@ -222,13 +237,16 @@ class Instances {
 
 }  // namespace
 
-void CheckInstances(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
+void CheckInstances(const ValidateSubject& subject, const ValidateOptions& options,
+                    Report& report) {
   const std::string n = std::to_string(kInstances);
-  static const char* const steps[] = {"making the machines", "resolving their targets", "playing them one by one",
-                                      "destroying them"};
+  static const char* const steps[] = {"making the machines", "resolving their targets",
+                                      "playing them one by one", "destroying them"};
   ReportGroup(
       report,
-      {{"lifecycle", "instances: " + n + " machines made and destroyed in varied orders, each playing its own target"},
+      {{"lifecycle",
+        "instances: " + n +
+            " machines made and destroyed in varied orders, each playing its own target"},
        {"independent", "instances: a tick into one machine changes nothing observable in another"}},
       [&](Findings& findings) { Instances(subject, PartSeed(options.seed, 1), findings).Run(); },
       [](int step) { return std::string(step >= 0 && step < 4 ? steps[step] : "the instances"); });

@@ -75,11 +75,12 @@ std::vector<std::string> Explain(const ValidateSubject& subject, const std::stri
         SimplerForms, kMaxShrinkRuns);
     SetCallLimit(limit);
     ops = shrunk.ops;
-    lines.push_back("shortest sequence that shows it (" + std::to_string(ops.size()) + " operations, found in " +
-                    std::to_string(shrunk.attempts) + " runs):");
+    lines.push_back("shortest sequence that shows it (" + std::to_string(ops.size()) +
+                    " operations, found in " + std::to_string(shrunk.attempts) + " runs):");
     for (const Op& op : ops) lines.push_back("  " + FormatOp(op));
     // Once more with its output shown: a crash's own report belongs with it.
-    const Outcome last = RunOps(subject, ops, check == kCrash ? ChildOutput::kShown : ChildOutput::kQuiet);
+    const Outcome last =
+        RunOps(subject, ops, check == kCrash ? ChildOutput::kShown : ChildOutput::kQuiet);
     if (Shows(last, check)) lines.push_back("which gives: " + Detail(last, check));
   }
   lines.push_back("again: " + again);
@@ -100,8 +101,10 @@ void ReportSequences(const ValidateSubject& subject, const std::vector<Sequence>
   for (const Sequence& s : sequences) {
     SetRunContext(s.where + "; again: " + again);
     const Outcome o = RunOps(subject, s.ops, ChildOutput::kShown);
-    for (const Finding& finding : o.findings) note(finding.check, {&s, finding.detail, finding.step});
-    if (!o.finished) note(o.stuck ? kStuck : kCrash, {&s, Detail(o, o.stuck ? kStuck : kCrash), o.step});
+    for (const Finding& finding : o.findings)
+      note(finding.check, {&s, finding.detail, finding.step});
+    if (!o.finished)
+      note(o.stuck ? kStuck : kCrash, {&s, Detail(o, o.stuck ? kStuck : kCrash), o.step});
   }
   SetRunContext("");
 
@@ -138,7 +141,8 @@ class Kept : public Findings {
   std::vector<Finding> found;
 };
 
-void CheckSequences(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
+void CheckSequences(const ValidateSubject& subject, const ValidateOptions& options,
+                    Report& report) {
   if (options.ticks <= 0) {
     report.Skip("sequences: random host calls", "--ticks 0");
     return;
@@ -148,12 +152,14 @@ void CheckSequences(const ValidateSubject& subject, const ValidateOptions& optio
   std::vector<Sequence> sequences;
   for (int s = 0; s < count; ++s) {
     const int n = std::min(kOpsPerSequence, options.ticks - s * kOpsPerSequence);
-    sequences.push_back({"seed " + std::to_string(options.seed) + ", sequence " + std::to_string(s),
-                         GenerateOps(PartSeed(options.seed, 100 + static_cast<std::uint32_t>(s)), n, desc)});
+    sequences.push_back(
+        {"seed " + std::to_string(options.seed) + ", sequence " + std::to_string(s),
+         GenerateOps(PartSeed(options.seed, 100 + static_cast<std::uint32_t>(s)), n, desc)});
   }
   ReportSequences(subject, sequences,
                   std::to_string(options.ticks) + " random host calls in " + std::to_string(count) +
-                      (count == 1 ? " song" : " songs") + " end without a crash or a sanitizer report",
+                      (count == 1 ? " song" : " songs") +
+                      " end without a crash or a sanitizer report",
                   RerunLine(subject, options), report);
 }
 
@@ -172,7 +178,8 @@ namespace khost {
 
 bool ValidateSequenceHolds(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes) {
   validate::Kept findings;
-  validate::RunSequence(subject, validate::DecodeOps(bytes, subject.library->Description()), findings);
+  validate::RunSequence(subject, validate::DecodeOps(bytes, subject.library->Description()),
+                        findings);
   return findings.found.empty();
 }
 

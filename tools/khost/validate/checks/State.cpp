@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "khost/Library.h"
-#include "validate/world/Bench.h"
+#include "validate/Watchdog.h"
 #include "validate/checks/Checks.h"
+#include "validate/world/Bench.h"
 #include "validate/world/Dialog.h"
 #include "validate/world/Ops.h"
-#include "validate/Watchdog.h"
 
 namespace khost::validate {
 namespace {
@@ -44,37 +44,51 @@ struct RoundTrip {
   std::string renameTo;  // the note target's machine is renamed once resolved
 };
 
-RoundTrip Trip(std::string what, std::optional<std::pair<tessary::SavedTarget, tessary::SavedTarget>> data, tessary::SavedTarget noteAfter,
-               tessary::SavedTarget velocityAfter, int notFoundBoxes = 0, std::string renameTo = {}) {
-  return RoundTrip{std::move(what), std::move(data), std::move(noteAfter), std::move(velocityAfter), notFoundBoxes,
-                   std::move(renameTo)};
+RoundTrip Trip(std::string what,
+               std::optional<std::pair<tessary::SavedTarget, tessary::SavedTarget>> data,
+               tessary::SavedTarget noteAfter, tessary::SavedTarget velocityAfter,
+               int notFoundBoxes = 0, std::string renameTo = {}) {
+  return RoundTrip{std::move(what),          std::move(data), std::move(noteAfter),
+                   std::move(velocityAfter), notFoundBoxes,   std::move(renameTo)};
 }
 
 std::vector<RoundTrip> RoundTrips() {
-  const tessary::SavedTarget synthNote = tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0);
+  const tessary::SavedTarget synthNote =
+      tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0);
   const tessary::SavedTarget synthVel = tessary::SavedTarget::To("Synth", tessary::kTrackTarget, 1);
   const std::string longName(127, 'L');
   std::vector<RoundTrip> out;
   out.push_back(Trip("a new machine", std::nullopt, kNone, kNone));
   out.push_back(Trip("both targets unassigned", std::make_pair(kNone, kNone), kNone, kNone));
-  out.push_back(Trip("Synth's Note and Velocity", std::make_pair(synthNote, synthVel), synthNote, synthVel));
+  out.push_back(
+      Trip("Synth's Note and Velocity", std::make_pair(synthNote, synthVel), synthNote, synthVel));
   const tessary::SavedTarget word = tessary::SavedTarget::To("OddWord", tessary::kGlobalTarget, 1);
   const tessary::SavedTarget attr = tessary::SavedTarget::To("Attrs", tessary::kAttributeTarget, 1);
-  out.push_back(Trip("a word at an odd offset and an attribute, on two machines", std::make_pair(word, attr), word, attr));
+  out.push_back(Trip("a word at an odd offset and an attribute, on two machines",
+                     std::make_pair(word, attr), word, attr));
   const tessary::SavedTarget far = tessary::SavedTarget::To("Many", tessary::kGlobalTarget, 299);
-  const tessary::SavedTarget farTrack = tessary::SavedTarget::To("Many", tessary::kTrackTarget, 259);
+  const tessary::SavedTarget farTrack =
+      tessary::SavedTarget::To("Many", tessary::kTrackTarget, 259);
   out.push_back(Trip("parameters beyond index 255", std::make_pair(far, farTrack), far, farTrack));
-  const tessary::SavedTarget longTarget = tessary::SavedTarget::To(longName, tessary::kGlobalTarget, 0);
-  out.push_back(Trip("a name of 127 characters", std::make_pair(longTarget, kNone), longTarget, kNone));
+  const tessary::SavedTarget longTarget =
+      tessary::SavedTarget::To(longName, tessary::kGlobalTarget, 0);
+  out.push_back(
+      Trip("a name of 127 characters", std::make_pair(longTarget, kNone), longTarget, kNone));
   const tessary::SavedTarget other = tessary::SavedTarget::To("Other", tessary::kGlobalTarget, 8);
-  const tessary::SavedTarget otherTrack = tessary::SavedTarget::To("Other", tessary::kTrackTarget, 0);
-  out.push_back(Trip("another machine of this library", std::make_pair(other, otherTrack), other, otherTrack));
+  const tessary::SavedTarget otherTrack =
+      tessary::SavedTarget::To("Other", tessary::kTrackTarget, 0);
+  out.push_back(Trip("another machine of this library", std::make_pair(other, otherTrack), other,
+                     otherTrack));
   out.push_back(Trip("a machine renamed after the assignment", std::make_pair(synthNote, synthVel),
-                 tessary::SavedTarget::To("Synth II", tessary::kGlobalTarget, 0), tessary::SavedTarget::To("Synth II", tessary::kTrackTarget, 1), 0,
-                 "Synth II"));
-  const tessary::SavedTarget missing = tessary::SavedTarget::To("Missing", tessary::kGlobalTarget, 0);
-  out.push_back(Trip("machines the song does not have", std::make_pair(missing, tessary::SavedTarget::To("Missing", tessary::kTrackTarget, 1)),
-                 kNone, kNone, 2));
+                     tessary::SavedTarget::To("Synth II", tessary::kGlobalTarget, 0),
+                     tessary::SavedTarget::To("Synth II", tessary::kTrackTarget, 1), 0,
+                     "Synth II"));
+  const tessary::SavedTarget missing =
+      tessary::SavedTarget::To("Missing", tessary::kGlobalTarget, 0);
+  out.push_back(
+      Trip("machines the song does not have",
+           std::make_pair(missing, tessary::SavedTarget::To("Missing", tessary::kTrackTarget, 1)),
+           kNone, kNone, 2));
   return out;
 }
 
@@ -90,10 +104,12 @@ class SavedStateChecks {
       Bench bench(subject_);
       for (const TargetPreset& p : TargetPresets()) bench.GetTargets().Add(bench.GetSong(), p);
       bench.Add("Other", std::nullopt, 4);
-      const Bytes data = r.data ? tessary::EncodeTargets(r.data->first, r.data->second) : tessary::EncodeTargets(kNone, kNone);
+      const Bytes data = r.data ? tessary::EncodeTargets(r.data->first, r.data->second)
+                                : tessary::EncodeTargets(kNone, kNone);
       Machine* m = bench.Add("Seq", r.data ? std::optional<Bytes>(data) : std::nullopt, 4);
       if (m == nullptr) return Add("roundtrip", r.what + ": the machine could not be made");
-      Expect("roundtrip", r.what + ": saved before its targets were resolved", m->SaveMachineData(), data);
+      Expect("roundtrip", r.what + ": saved before its targets were resolved", m->SaveMachineData(),
+             data);
       m->Work(64);
       bench.EmptyTick(*m);
       if (!r.renameTo.empty()) {
@@ -108,7 +124,8 @@ class SavedStateChecks {
       Expect("roundtrip", r.what + ": loaded and saved again", copy->SaveMachineData(), saved);
       copy->Work(64);
       bench.EmptyTick(*copy);
-      Expect("roundtrip", r.what + ": loaded, resolved and saved again", copy->SaveMachineData(), saved);
+      Expect("roundtrip", r.what + ": loaded, resolved and saved again", copy->SaveMachineData(),
+             saved);
       int notFound = 0;
       for (const MessageBoxRecord& box : bench.GetSong().TakeMessageBoxes()) {
         if (tessary::IsNotFoundBox(box, "Missing"))
@@ -117,8 +134,8 @@ class SavedStateChecks {
           Add("roundtrip", r.what + ": raised " + FormatMessageBox(box));
       }
       if (notFound != r.notFoundBoxes)
-        Add("roundtrip", r.what + ": " + std::to_string(notFound) + " could-not-be-found boxes, not " +
-                             std::to_string(r.notFoundBoxes));
+        Add("roundtrip", r.what + ": " + std::to_string(notFound) +
+                             " could-not-be-found boxes, not " + std::to_string(r.notFoundBoxes));
       Harm("roundtrip", r.what, bench);
     }
   }
@@ -141,10 +158,14 @@ class SavedStateChecks {
       Boxes(bench, "damaged", at + ", playing", IsNotFound);
       const Bytes saved = m->SaveMachineData();
       tessary::SavedTarget note, velocity;
-      if (!tessary::DecodeTargets(saved, note, velocity)) Add("damaged", at + ": saved [" + tessary::SavedDataText(saved) + "], not two target blocks");
+      if (!tessary::DecodeTargets(saved, note, velocity))
+        Add("damaged",
+            at + ": saved [" + tessary::SavedDataText(saved) + "], not two target blocks");
       if (Machine* copy = bench.Add("Copy", saved, 4)) {
         const Bytes again = copy->SaveMachineData();
-        if (again != saved) Add("damaged", at + ": saved [" + tessary::SavedDataText(saved) + "], which loads and saves as [" + tessary::SavedDataText(again) + "]");
+        if (again != saved)
+          Add("damaged", at + ": saved [" + tessary::SavedDataText(saved) +
+                             "], which loads and saves as [" + tessary::SavedDataText(again) + "]");
         bench.GetSong().Remove("Copy");
       }
       Harm("damaged", at, bench);
@@ -152,15 +173,18 @@ class SavedStateChecks {
       // The damaged machine takes a new assignment from its dialog, and a new machine plays too.
       if (dialog_ && (step - 101) % kDialogEvery == 0) {
         const AssignChoice choice = Bench::ChoiceFor(ProbePreset().name);
-        for (const std::string& p : AssignThroughDialog(*m, *subject_.library, choice)) Add("fresh", at + ": " + p);
+        for (const std::string& p : AssignThroughDialog(*m, *subject_.library, choice))
+          Add("fresh", at + ": " + p);
         const int ticks = bench.PlayStep(*m, *probe, 50);
         if (ticks != 1 || Bench::NoteOf(*probe) != 50)
-          Add("fresh", at + ": assigned to Probe in its dialog, it played " + std::to_string(ticks) + " steps into it");
+          Add("fresh", at + ": assigned to Probe in its dialog, it played " +
+                           std::to_string(ticks) + " steps into it");
       }
       Machine* fresh = bench.Add("Fresh", Bench::DataFor(ProbePreset().name), 4);
       const int ticks = fresh ? bench.PlayStep(*fresh, *probe, 60) : 0;
       if (ticks != 1 || Bench::NoteOf(*probe) != 60)
-        Add("fresh", at + ": a new machine assigned to Probe played " + std::to_string(ticks) + " steps into it");
+        Add("fresh", at + ": a new machine assigned to Probe played " + std::to_string(ticks) +
+                         " steps into it");
       Boxes(bench, "fresh", at + ", assigning and playing anew", IsNotFound);
       Harm("fresh", at, bench);
     }
@@ -175,7 +199,8 @@ class SavedStateChecks {
     ValueFrame frame = m.Frame();
     for (std::size_t i = 0; i < d.globals.size(); ++i)
       if (d.globals[i].label == tessary::kTriggerLabel) frame.Global(static_cast<int>(i), 0);
-    for (int row = 0; row < 8 && !d.tracks.empty(); ++row) frame.Track(row, 0, d.tracks[0].type == kNote ? 1 + row * 9 : row);
+    for (int row = 0; row < 8 && !d.tracks.empty(); ++row)
+      frame.Track(row, 0, d.tracks[0].type == kNote ? 1 + row * 9 : row);
     m.Tick(frame);
     for (int n : {512, 1, 4096, 8192}) m.Work(n);
     bench.EmptyTick(m);
@@ -194,11 +219,14 @@ class SavedStateChecks {
 
   void Harm(const char* check, const std::string& during, Bench& bench) {
     for (const std::string& d : bench.GetTargets().GuardDamage()) Add(check, during + ": " + d);
-    for (const std::string& p : bench.GetSong().Problems()) Add(check, during + ": the host saw: " + p);
+    for (const std::string& p : bench.GetSong().Problems())
+      Add(check, during + ": the host saw: " + p);
   }
 
   void Expect(const char* check, const std::string& what, const Bytes& got, const Bytes& want) {
-    if (got != want) Add(check, what + " gives [" + tessary::SavedDataText(got) + "], not [" + tessary::SavedDataText(want) + "]");
+    if (got != want)
+      Add(check, what + " gives [" + tessary::SavedDataText(got) + "], not [" +
+                     tessary::SavedDataText(want) + "]");
   }
 
   const char* Label(int step, std::string what) {
@@ -246,8 +274,10 @@ std::vector<Case> DamagedCases(std::uint32_t seed, int count) {
   // Both ends of the data are tried: what a host's reads past the end give is its own choice.
   auto add = [&](std::string what, Bytes b) {
     const EndOfData end = n++ % 2 ? EndOfData::kLeaveUntouched : EndOfData::kZeroFill;
-    cases.push_back({what + (end == EndOfData::kZeroFill ? "" : " (reads past the end leave the destination alone)"),
-                     {std::move(b), end}});
+    cases.push_back(
+        {what + (end == EndOfData::kZeroFill ? ""
+                                             : " (reads past the end leave the destination alone)"),
+         {std::move(b), end}});
   };
   for (std::uint8_t v : {0x00, 0x02, 0xFF}) {
     Bytes b = Good();
@@ -259,13 +289,15 @@ std::vector<Case> DamagedCases(std::uint32_t seed, int count) {
   }
   add("both versions wrong", Bytes{2, 2, 2, 2});
   for (int length : {127, 128, 129, 1000, 70000}) {
-    add("a name of " + std::to_string(length) + " characters", Named(std::string(static_cast<std::size_t>(length), 'n'), true, 0, 1));
+    add("a name of " + std::to_string(length) + " characters",
+        Named(std::string(static_cast<std::size_t>(length), 'n'), true, 0, 1));
     add("a name of " + std::to_string(length) + " characters that the data ends in",
         Named(std::string(static_cast<std::size_t>(length), 'n'), false, 0, 1));
   }
   for (std::int32_t index : {kMax, kMin, -1, 256, 300, 1 << 20})
     for (std::int32_t kind : {1, 2, 65})
-      add("index " + std::to_string(index) + " of kind " + std::to_string(kind), Named("Synth", true, index, kind));
+      add("index " + std::to_string(index) + " of kind " + std::to_string(kind),
+          Named("Synth", true, index, kind));
   for (std::int32_t kind : {0, 3, 64, 66, -1, kMax, kMin, 0x4100})
     add("kind " + std::to_string(kind), Named("Synth", true, 0, kind));
   for (std::uint8_t marker : {1, 0x7F}) {
@@ -278,7 +310,8 @@ std::vector<Case> DamagedCases(std::uint32_t seed, int count) {
   add("bytes after the two targets", trailing);
   const Bytes good = Good();
   for (std::size_t cut = 0; cut < good.size(); ++cut)
-    add("cut after " + std::to_string(cut) + " bytes", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+    add("cut after " + std::to_string(cut) + " bytes",
+        Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
   Rng rng(seed);
   while (static_cast<int>(cases.size()) < count) {
     Bytes b;
@@ -297,15 +330,18 @@ int DamagedCount(const ValidateOptions& options) {
 
 }  // namespace
 
-void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
+void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& options,
+                     Report& report) {
   const std::vector<Case> cases = DamagedCases(PartSeed(options.seed, 2), DamagedCount(options));
   const std::vector<RoundTrip> trips = RoundTrips();
   ReportGroup(
       report,
-      {{"roundtrip", "state: saving, loading and saving again give the same bytes, resolved or not (" +
-                         std::to_string(trips.size()) + " assignments)"},
-       {"damaged", "state: " + std::to_string(cases.size()) +
-                       " damaged and truncated saved data load without harm and save as two target blocks"},
+      {{"roundtrip",
+        "state: saving, loading and saving again give the same bytes, resolved or not (" +
+            std::to_string(trips.size()) + " assignments)"},
+       {"damaged",
+        "state: " + std::to_string(cases.size()) +
+            " damaged and truncated saved data load without harm and save as two target blocks"},
        {"fresh", "state: after damaged data the song still plays a fresh assignment"}},
       [&](Findings& findings) {
         SavedStateChecks checks(subject, findings);
@@ -317,7 +353,8 @@ void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& opti
           const Case& c = cases[static_cast<std::size_t>(step - 100)];
           return "loading " + c.first + " [" + tessary::SavedDataText(c.second.first) + "]";
         }
-        if (step >= 0 && step < static_cast<int>(trips.size())) return "the round trip of " + trips[static_cast<std::size_t>(step)].what;
+        if (step >= 0 && step < static_cast<int>(trips.size()))
+          return "the round trip of " + trips[static_cast<std::size_t>(step)].what;
         return std::string("the saved-data checks");
       });
 }

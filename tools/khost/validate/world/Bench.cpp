@@ -7,8 +7,9 @@ namespace khost::validate {
 Bench::Bench(const ValidateSubject& subject)
     : subject_(subject), step_(tessary::FindStepParameters(subject_.library->Description())) {}
 
-Machine* Bench::Add(const std::string& name, const std::optional<std::vector<std::uint8_t>>& machineData,
-                    int tracks, EndOfData end) {
+Machine* Bench::Add(const std::string& name,
+                    const std::optional<std::vector<std::uint8_t>>& machineData, int tracks,
+                    EndOfData end) {
   MachineOptions options;
   if (machineData) options.savedData = KitImplementation::Framed(*machineData);
   options.endOfData = end;
@@ -22,18 +23,23 @@ Machine* Bench::Add(const std::string& name, const std::optional<std::vector<std
 }
 
 std::vector<std::uint8_t> Bench::DataFor(const std::string& target) {
-  return tessary::EncodeTargets(tessary::SavedTarget::To(target, tessary::kGlobalTarget, 0), tessary::SavedTarget::To(target, tessary::kTrackTarget, 1));
+  return tessary::EncodeTargets(tessary::SavedTarget::To(target, tessary::kGlobalTarget, 0),
+                                tessary::SavedTarget::To(target, tessary::kTrackTarget, 1));
 }
 
 AssignChoice Bench::ChoiceFor(const std::string& target, bool ok) {
-  return AssignChoice::Pressing(target, tessary::EntryStart('G', 0), tessary::EntryStart('T', 1), ok);
+  return AssignChoice::Pressing(target, tessary::EntryStart('G', 0), tessary::EntryStart('T', 1),
+                                ok);
 }
 
 void Bench::EmptyTick(Machine& m) { m.Tick(m.Frame()); }
 
 void Bench::Arm(Machine& m, int note) {
   if (CanPlay())
-    m.Tick(m.Frame().Global(step_.trigger, 0).Track(0, step_.note, note).Track(0, step_.velocity, 200));
+    m.Tick(m.Frame()
+               .Global(step_.trigger, 0)
+               .Track(0, step_.note, note)
+               .Track(0, step_.velocity, 200));
 }
 
 int Bench::PlayStep(Machine& m, Machine& target, int note) {

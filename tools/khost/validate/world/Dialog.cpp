@@ -19,8 +19,10 @@ std::vector<std::string> AssignThroughDialog(Machine& machine, const Library& li
   std::vector<std::string> problems;
   if (!outcome.shown) problems.push_back("the Assign command opened no dialog");
   const std::pair<const char*, const std::string*> texts[] = {
-      {"the info text", &outcome.info}, {"the machine box", &outcome.machine},
-      {"the note entry", &outcome.note}, {"the velocity entry", &outcome.velocity}};
+      {"the info text", &outcome.info},
+      {"the machine box", &outcome.machine},
+      {"the note entry", &outcome.note},
+      {"the velocity entry", &outcome.velocity}};
   for (const auto& [what, text] : texts)
     if (text->size() >= tessary::kDialogTextSize)
       problems.push_back(std::string(what) + " shows " + std::to_string(text->size()) +

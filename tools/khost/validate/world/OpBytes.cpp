@@ -25,24 +25,24 @@ enum Field { kMachine, kOther, kA, kB, kC, kD, kValues, kBytes };
 
 // The fields of each kind, in OpKind's order; b and c of a tick are its description's counts.
 const std::vector<Field> kLayouts[kKinds] = {
-    {kMachine, kA, kB, kC, kD, kBytes},      // kAdd
-    {kMachine, kA},                          // kAddTarget
-    {kMachine, kA},                          // kRemove
-    {kMachine, kOther},                      // kRename
-    {kMachine, kA},                          // kNullName
-    {kMachine, kA},                          // kTracks
-    {kMachine, kA, kValues},                 // kTick
-    {kMachine, kA},                          // kWork
-    {kMachine, kA, kB, kC},                  // kMidi
-    {kMachine, kA},                          // kChannel
-    {kMachine},                              // kStop
-    {kMachine, kA, kB},                      // kText
-    {kMachine, kA},                          // kCommand
-    {kMachine, kOther, kC, kValues},         // kAssign
-    {kMachine},                              // kSaveLoad
-    {kMachine, kA, kValues},                 // kStorm
-    {kMachine, kOther, kA, kB, kC, kValues}, // kCallback
-    {kMachine, kA},                          // kReplace
+    {kMachine, kA, kB, kC, kD, kBytes},       // kAdd
+    {kMachine, kA},                           // kAddTarget
+    {kMachine, kA},                           // kRemove
+    {kMachine, kOther},                       // kRename
+    {kMachine, kA},                           // kNullName
+    {kMachine, kA},                           // kTracks
+    {kMachine, kA, kValues},                  // kTick
+    {kMachine, kA},                           // kWork
+    {kMachine, kA, kB, kC},                   // kMidi
+    {kMachine, kA},                           // kChannel
+    {kMachine},                               // kStop
+    {kMachine, kA, kB},                       // kText
+    {kMachine, kA},                           // kCommand
+    {kMachine, kOther, kC, kValues},          // kAssign
+    {kMachine},                               // kSaveLoad
+    {kMachine, kA, kValues},                  // kStorm
+    {kMachine, kOther, kA, kB, kC, kValues},  // kCallback
+    {kMachine, kA},                           // kReplace
 };
 
 // Every name the battery's songs use, and a few more.
@@ -102,12 +102,14 @@ class Writer {
     }
     const int n = v >= 0 && v <= 255 ? 1 : v >= -32768 && v <= 32767 ? 2 : 4;
     Byte(n == 1 ? 0xF8 : n == 2 ? 0xF9 : 0xFA);
-    for (int i = 0; i < n; ++i) Byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < n; ++i)
+      Byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
   }
   void Name(const std::string& name) {
     const auto& names = Names();
     const auto it = std::find(names.begin(), names.end(), name);
-    if (it != names.end() && it - names.begin() < 0xFF) return Byte(static_cast<std::uint8_t>(it - names.begin()));
+    if (it != names.end() && it - names.begin() < 0xFF)
+      return Byte(static_cast<std::uint8_t>(it - names.begin()));
     Byte(0xFF);
     Whole(static_cast<std::int32_t>(name.size()));
     for (char c : name) Byte(static_cast<std::uint8_t>(c));
@@ -125,17 +127,30 @@ std::vector<Op> DecodeOps(const std::vector<std::uint8_t>& bytes, const MachineD
     op.kind = static_cast<OpKind>(in.Byte() % kKinds);
     for (Field f : kLayouts[static_cast<int>(op.kind)]) {
       switch (f) {
-        case kMachine: op.machine = in.Name(); break;
-        case kOther: op.other = in.Name(); break;
-        case kA: op.a = in.Whole(); break;
-        case kB: op.b = in.Whole(); break;
-        case kC: op.c = in.Whole(); break;
-        case kD: op.d = in.Whole(); break;
+        case kMachine:
+          op.machine = in.Name();
+          break;
+        case kOther:
+          op.other = in.Name();
+          break;
+        case kA:
+          op.a = in.Whole();
+          break;
+        case kB:
+          op.b = in.Whole();
+          break;
+        case kC:
+          op.c = in.Whole();
+          break;
+        case kD:
+          op.d = in.Whole();
+          break;
         case kValues:
           for (std::size_t n = in.Count(kMostValues); n > 0; --n) op.values.push_back(in.Whole());
           break;
         case kBytes:
-          for (std::size_t n = in.Count(kMostBytes); n > 0 && in.More(); --n) op.bytes.push_back(in.Byte());
+          for (std::size_t n = in.Count(kMostBytes); n > 0 && in.More(); --n)
+            op.bytes.push_back(in.Byte());
           break;
       }
     }
@@ -158,12 +173,24 @@ std::vector<std::uint8_t> EncodeOps(const std::vector<Op>& ops) {
     out.Byte(static_cast<std::uint8_t>(op.kind));
     for (Field f : kLayouts[static_cast<int>(op.kind)]) {
       switch (f) {
-        case kMachine: out.Name(op.machine); break;
-        case kOther: out.Name(op.other); break;
-        case kA: out.Whole(op.a); break;
-        case kB: out.Whole(op.b); break;
-        case kC: out.Whole(op.c); break;
-        case kD: out.Whole(op.d); break;
+        case kMachine:
+          out.Name(op.machine);
+          break;
+        case kOther:
+          out.Name(op.other);
+          break;
+        case kA:
+          out.Whole(op.a);
+          break;
+        case kB:
+          out.Whole(op.b);
+          break;
+        case kC:
+          out.Whole(op.c);
+          break;
+        case kD:
+          out.Whole(op.d);
+          break;
         case kValues:
           out.Whole(static_cast<std::int32_t>(op.values.size()));
           for (std::int32_t v : op.values) out.Whole(v);

@@ -105,10 +105,11 @@ class Generator {
     auto target = [&] {
       if (rng_.Chance(10)) return tessary::SavedTarget{};
       std::string name = TargetName();
-      static const std::vector<std::int32_t> oddIndexes{-1, 255, 256, 299, 300, 1 << 24, kMax, kMin};
+      static const std::vector<std::int32_t> oddIndexes{-1,  255,     256,  299,
+                                                        300, 1 << 24, kMax, kMin};
       static const std::vector<std::int32_t> oddKinds{0, 3, 64, 66, -1, 0x4100, kMax};
-      const std::int32_t kind = rng_.Chance(85) ? rng_.Pick(std::vector<std::int32_t>{1, 2, 65})
-                                                : rng_.Pick(oddKinds);
+      const std::int32_t kind =
+          rng_.Chance(85) ? rng_.Pick(std::vector<std::int32_t>{1, 2, 65}) : rng_.Pick(oddKinds);
       const std::int32_t index = rng_.Chance(85) ? IndexOn(name, kind) : rng_.Pick(oddIndexes);
       return tessary::SavedTarget::To(std::move(name), kind, index);
     };
@@ -121,7 +122,9 @@ class Generator {
       const int at = rng_.Below(static_cast<int>(bytes.size()) + 1);
       switch (rng_.Below(4)) {
         case 0:
-          if (!bytes.empty()) bytes[static_cast<std::size_t>(at) % bytes.size()] = static_cast<std::uint8_t>(rng_.Next());
+          if (!bytes.empty())
+            bytes[static_cast<std::size_t>(at) % bytes.size()] =
+                static_cast<std::uint8_t>(rng_.Next());
           break;
         case 1:
           bytes.insert(bytes.begin() + at, static_cast<std::uint8_t>(rng_.Next()));
@@ -130,7 +133,8 @@ class Generator {
           if (at < static_cast<int>(bytes.size())) bytes.erase(bytes.begin() + at);
           break;
         default:
-          if (!bytes.empty()) bytes[0] = static_cast<std::uint8_t>(rng_.Chance(50) ? 2 : rng_.Next());
+          if (!bytes.empty())
+            bytes[0] = static_cast<std::uint8_t>(rng_.Chance(50) ? 2 : rng_.Next());
           break;
       }
     }
@@ -152,11 +156,14 @@ class Generator {
       if (s == name) d = &desc_;
     for (const TargetPreset& p : TargetPresets())
       if (p.name == name) {
-        count = kind == 1 ? p.spec.globals.size() : kind == 2 ? p.spec.tracks.size() : p.spec.attributes.size();
+        count = kind == 1   ? p.spec.globals.size()
+                : kind == 2 ? p.spec.tracks.size()
+                            : p.spec.attributes.size();
         d = nullptr;
       }
     if (name == ProbePreset().name) count = kind == 1 ? 1 : kind == 2 ? 2 : 0;
-    if (d != nullptr) count = kind == 1 ? d->globals.size() : kind == 2 ? d->tracks.size() : d->attributes.size();
+    if (d != nullptr)
+      count = kind == 1 ? d->globals.size() : kind == 2 ? d->tracks.size() : d->attributes.size();
     return rng_.Range(0, count > 0 ? static_cast<std::int64_t>(count) - 1 : 3);
   }
 
@@ -191,7 +198,9 @@ class Generator {
     op.c = static_cast<std::int32_t>(desc_.tracks.size());
     for (const ParamDesc& p : desc_.globals) op.values.push_back(Value(p));
     const int maxRows = desc_.trackMax > 0 ? desc_.trackMax : 0;
-    const int rows = rng_.Chance(50) ? rng_.Range(0, 4) : rng_.Chance(60) ? rng_.Range(0, 16) : rng_.Range(0, maxRows);
+    const int rows = rng_.Chance(50)   ? rng_.Range(0, 4)
+                     : rng_.Chance(60) ? rng_.Range(0, 16)
+                                       : rng_.Range(0, maxRows);
     for (int row = 0; row < rows && row < maxRows; ++row)
       for (const ParamDesc& p : desc_.tracks) op.values.push_back(Value(p));
     return op;
@@ -255,7 +264,10 @@ class Generator {
   Op Channel() {
     Op op = Simple(OpKind::kChannel, 0);
     const int r = rng_.Below(100);
-    op.a = r < 60 ? 1 : r < 80 ? 0 : r < 95 ? rng_.Range(2, 16) : rng_.Pick(std::vector<std::int32_t>{-1, 17, kMax});
+    op.a = r < 60   ? 1
+           : r < 80 ? 0
+           : r < 95 ? rng_.Range(2, 16)
+                    : rng_.Pick(std::vector<std::int32_t>{-1, 17, kMax});
     return op;
   }
 
@@ -264,7 +276,8 @@ class Generator {
     const int count = desc_.ParamCount();
     // Track parameters often: their texts may be borrowed from the target.
     const int tracks = static_cast<int>(desc_.tracks.size());
-    op.a = rng_.Chance(50) && tracks > 0 ? rng_.Range(count - tracks, count - 1) : rng_.Range(-2, count + 1);
+    op.a = rng_.Chance(50) && tracks > 0 ? rng_.Range(count - tracks, count - 1)
+                                         : rng_.Range(-2, count + 1);
     if (op.a >= 0 && op.a < count && rng_.Chance(50))
       op.b = Value(desc_.Param(op.a));
     else
@@ -288,7 +301,8 @@ class Generator {
   }
   void Entries(std::vector<std::int32_t>& values) {
     for (int list = 0; list < 2; ++list) {
-      values.push_back(rng_.Chance(10) ? 0 : rng_.Pick(std::vector<std::int32_t>{'G', 'T', 'T', 'A'}));
+      values.push_back(rng_.Chance(10) ? 0
+                                       : rng_.Pick(std::vector<std::int32_t>{'G', 'T', 'T', 'A'}));
       values.push_back(rng_.Chance(85) ? rng_.Range(0, 3) : rng_.Range(0, 300));
     }
   }
@@ -305,12 +319,18 @@ class Generator {
     op.c = rng_.Range(1, 4);
     using A = Callback::Action;
     switch (static_cast<A>(op.b)) {
-      case A::kWork: op.values = {Block() % 8193, 0, 0}; break;
-      case A::kTick: op.values = {rng_.Chance(70) ? rng_.Range(0, 16) : 255, 0, 0}; break;
+      case A::kWork:
+        op.values = {Block() % 8193, 0, 0};
+        break;
+      case A::kTick:
+        op.values = {rng_.Chance(70) ? rng_.Range(0, 16) : 255, 0, 0};
+        break;
       case A::kMidi:
         op.values = {MidiField(0), MidiField(rng_.Range(0, 127)), MidiField(rng_.Range(0, 127))};
         break;
-      case A::kTracks: op.values = {TrackCount(), 0, 0}; break;
+      case A::kTracks:
+        op.values = {TrackCount(), 0, 0};
+        break;
       case A::kText:
         op.values = {rng_.Range(-1, desc_.ParamCount()), static_cast<std::int32_t>(rng_.Next()), 0};
         break;
@@ -319,7 +339,9 @@ class Generator {
         op.other = TargetName();
         Entries(op.values);
         break;
-      default: op.values = {0, 0, 0}; break;
+      default:
+        op.values = {0, 0, 0};
+        break;
     }
     return op;
   }
@@ -363,8 +385,9 @@ class Generator {
     Op op;
     op.kind = OpKind::kAddTarget;
     op.a = rng_.Below(static_cast<int>(TargetPresets().size()));
-    op.machine = rng_.Chance(60) ? TargetPresets()[static_cast<std::size_t>(op.a)].name
-                                 : rng_.Pick(std::vector<std::string>{"Missing", "Renamed0", "Seq3"});
+    op.machine = rng_.Chance(60)
+                     ? TargetPresets()[static_cast<std::size_t>(op.a)].name
+                     : rng_.Pick(std::vector<std::string>{"Missing", "Renamed0", "Seq3"});
     return op;
   }
 
@@ -387,13 +410,17 @@ class Generator {
   // Most operations go to the first two, so that they meet a machine with a history.
   const std::string& Sequencer() {
     const auto& s = SequencerNames();
-    return s[static_cast<std::size_t>(rng_.Chance(80) ? rng_.Below(2) : rng_.Below(static_cast<int>(s.size())))];
+    return s[static_cast<std::size_t>(rng_.Chance(80) ? rng_.Below(2)
+                                                      : rng_.Below(static_cast<int>(s.size())))];
   }
 
-  // Mostly a target that saved data or a dialog has named lately, so that the machine plays into it.
+  // Mostly a target that saved data or a dialog has named lately, so that the machine plays into
+  // it.
   std::string Named() {
     if (named_.empty() || rng_.Chance(25)) return rng_.Pick(targets_);
-    return named_[named_.size() - 1 - static_cast<std::size_t>(rng_.Below(std::min<int>(8, static_cast<int>(named_.size()))))];
+    return named_[named_.size() - 1 -
+                  static_cast<std::size_t>(
+                      rng_.Below(std::min<int>(8, static_cast<int>(named_.size()))))];
   }
 
   Rng rng_;
@@ -459,20 +486,32 @@ std::string Choices(const Op& op, std::size_t at) {
 
 std::string FormatCallback(const Op& op) {
   static const char* const triggers[] = {"ProcessTick", "ApplyAttributes", "TextForValue"};
-  const auto v = [&](std::size_t i) { return std::to_string(i < op.values.size() ? op.values[i] : 0); };
+  const auto v = [&](std::size_t i) {
+    return std::to_string(i < op.values.size() ? op.values[i] : 0);
+  };
   std::string s = "target " + Quote(op.machine) + " calls back from its " +
-                  (op.a >= 0 && op.a < 3 ? triggers[op.a] : "?") + " (" + std::to_string(op.c) + " times): ";
+                  (op.a >= 0 && op.a < 3 ? triggers[op.a] : "?") + " (" + std::to_string(op.c) +
+                  " times): ";
   using A = Callback::Action;
   switch (static_cast<A>(op.b)) {
-    case A::kWork: return s + "work " + v(0) + " samples";
-    case A::kTick: return s + "tick with Trigger " + v(0);
-    case A::kMidi: return s + "midi channel " + v(0) + " note " + v(1) + " velocity " + v(2);
-    case A::kTracks: return s + "tracks " + v(0);
-    case A::kStop: return s + "stop";
-    case A::kSave: return s + "save";
-    case A::kText: return s + "text parameter " + v(0) + " value " + v(1);
-    case A::kAssign: return s + "assign dialog, " + Choices(op, 3) + (v(0) != "0" ? ", OK" : ", Cancel");
-    case A::kAbout: return s + "command 1";
+    case A::kWork:
+      return s + "work " + v(0) + " samples";
+    case A::kTick:
+      return s + "tick with Trigger " + v(0);
+    case A::kMidi:
+      return s + "midi channel " + v(0) + " note " + v(1) + " velocity " + v(2);
+    case A::kTracks:
+      return s + "tracks " + v(0);
+    case A::kStop:
+      return s + "stop";
+    case A::kSave:
+      return s + "save";
+    case A::kText:
+      return s + "text parameter " + v(0) + " value " + v(1);
+    case A::kAssign:
+      return s + "assign dialog, " + Choices(op, 3) + (v(0) != "0" ? ", OK" : ", Cancel");
+    case A::kAbout:
+      return s + "command 1";
   }
   return s + "?";
 }
@@ -484,7 +523,8 @@ std::string FormatOp(const Op& op) {
   switch (op.kind) {
     case OpKind::kAdd: {
       std::string s = "add " + m;
-      s += op.c == 1 ? " as a new machine" : " with saved data [" + tessary::SavedDataText(op.bytes) + "]";
+      s += op.c == 1 ? " as a new machine"
+                     : " with saved data [" + tessary::SavedDataText(op.bytes) + "]";
       if (op.c != 1 && op.a == 1) s += " (reads past the end leave the destination alone)";
       if (op.b > 0) s += ", " + std::to_string(op.b) + (op.b == 1 ? " track" : " tracks");
       if (op.d == 1) s += ", CurrentMachine answering null";
@@ -494,30 +534,46 @@ std::string FormatOp(const Op& op) {
     case OpKind::kAddTarget:
       return "add the built-in " + Quote(TargetPresets()[static_cast<std::size_t>(op.a)].name) +
              " as " + m;
-    case OpKind::kRemove: return "remove " + m + (op.a == 1 ? " and clean up after it" : "");
-    case OpKind::kRename: return "rename " + m + " to " + Quote(op.other);
-    case OpKind::kNullName: return std::string(op.a ? "answer null for the name of " : "answer the name of ") + m;
-    case OpKind::kTracks: return "tracks " + m + " " + std::to_string(op.a);
+    case OpKind::kRemove:
+      return "remove " + m + (op.a == 1 ? " and clean up after it" : "");
+    case OpKind::kRename:
+      return "rename " + m + " to " + Quote(op.other);
+    case OpKind::kNullName:
+      return std::string(op.a ? "answer null for the name of " : "answer the name of ") + m;
+    case OpKind::kTracks:
+      return "tracks " + m + " " + std::to_string(op.a);
     case OpKind::kTick: {
-      const std::size_t g = static_cast<std::size_t>(op.b), t = static_cast<std::size_t>(op.c > 0 ? op.c : 1);
-      std::string s = "tick " + m + " at " + std::to_string(op.a) + " samples a tick: globals " + Values(op.values, 0, g);
+      const std::size_t g = static_cast<std::size_t>(op.b),
+                        t = static_cast<std::size_t>(op.c > 0 ? op.c : 1);
+      std::string s = "tick " + m + " at " + std::to_string(op.a) + " samples a tick: globals " +
+                      Values(op.values, 0, g);
       if (op.values.size() > g) s += "; rows";
-      for (std::size_t at = g; at < op.values.size(); at += t) s += (at > g ? ", " : " ") + Values(op.values, at, t);
+      for (std::size_t at = g; at < op.values.size(); at += t)
+        s += (at > g ? ", " : " ") + Values(op.values, at, t);
       return s;
     }
-    case OpKind::kWork: return "work " + m + " " + std::to_string(op.a) + " samples";
+    case OpKind::kWork:
+      return "work " + m + " " + std::to_string(op.a) + " samples";
     case OpKind::kMidi:
       return "midi " + m + " channel " + std::to_string(op.a) + " note " + std::to_string(op.b) +
              " velocity " + std::to_string(op.c);
-    case OpKind::kChannel: return "attribute 0 of " + m + " = " + std::to_string(op.a);
-    case OpKind::kStop: return "stop " + m;
-    case OpKind::kText: return "text " + m + " parameter " + std::to_string(op.a) + " value " + std::to_string(op.b);
-    case OpKind::kCommand: return "command " + m + " " + std::to_string(op.a);
+    case OpKind::kChannel:
+      return "attribute 0 of " + m + " = " + std::to_string(op.a);
+    case OpKind::kStop:
+      return "stop " + m;
+    case OpKind::kText:
+      return "text " + m + " parameter " + std::to_string(op.a) + " value " + std::to_string(op.b);
+    case OpKind::kCommand:
+      return "command " + m + " " + std::to_string(op.a);
     case OpKind::kAssign:
       return "assign dialog of " + m + ": " + Choices(op, 0) + (op.c ? ", OK" : ", Cancel");
-    case OpKind::kCallback: return FormatCallback(op);
-    case OpKind::kReplace: return "replace the description of " + m + " (generation " + std::to_string(op.a) + ") and free the old one";
-    case OpKind::kSaveLoad: return "save " + m + " and load the bytes into a new machine";
+    case OpKind::kCallback:
+      return FormatCallback(op);
+    case OpKind::kReplace:
+      return "replace the description of " + m + " (generation " + std::to_string(op.a) +
+             ") and free the old one";
+    case OpKind::kSaveLoad:
+      return "save " + m + " and load the bytes into a new machine";
     case OpKind::kStorm: {
       std::string s = "trigger storm on " + m + " at " + std::to_string(op.a) + " samples a tick:";
       for (std::size_t i = 0; i + 1 < op.values.size(); i += 2)

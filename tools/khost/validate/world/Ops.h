@@ -34,11 +34,13 @@ enum class OpKind {
                // and index (letter 0: select none); OK when c
   kSaveLoad,   // saves, loads the bytes into a new machine, and saves that
   kStorm,      // samplesPerTick a; values: pairs of a Trigger value and a work block
-  kCallback,   // the built-in `machine` calls back from its call a (0 ProcessTick, 1 ApplyAttributes,
-               // 2 TextForValue) c times: action b (Callback::Action); values: its a, b, c, then
-               // for an assign the note and velocity entries as kAssign's, `other` the machine
-  kReplace,    // the built-in `machine` gets a new description (VariedDescription of generation a)
-               // and its old one is freed
+  // The built-in `machine` calls back from its call a (0 ProcessTick, 1 ApplyAttributes,
+  // 2 TextForValue) c times: action b (Callback::Action); values: its a, b, c, then for an assign
+  // the note and velocity entries as kAssign's, `other` the machine.
+  kCallback,
+  // The built-in `machine` gets a new description (VariedDescription of generation a) and its old
+  // one is freed.
+  kReplace,
 };
 
 struct Op {
@@ -58,7 +60,8 @@ bool operator==(const Op& a, const Op& b);
 std::string FormatOp(const Op& op);
 
 // Smaller forms of one operation, smallest first: a new machine for one loaded from saved data, a
-// tick with fewer track rows, a storm with fewer triggers. Shrinking tries them once no operation can be dropped.
+// tick with fewer track rows, a storm with fewer triggers. Shrinking tries them once no operation
+// can be dropped.
 std::vector<Op> SimplerForms(const Op& op);
 
 // The names the sequences give the library's machines.
@@ -74,7 +77,8 @@ std::vector<Op> GenerateOps(std::uint32_t seed, int count, const MachineDesc& de
 // this many operations, as in a sequence of the battery.
 constexpr int kMostDecodedOps = 1000;
 std::vector<Op> DecodeOps(const std::vector<std::uint8_t>& bytes, const MachineDesc& desc);
-// The bytes that decode to `ops` (a tick's counts are the description's, as GenerateOps makes them).
+// The bytes that decode to `ops` (a tick's counts are the description's, as GenerateOps makes
+// them).
 std::vector<std::uint8_t> EncodeOps(const std::vector<Op>& ops);
 
 }  // namespace khost::validate

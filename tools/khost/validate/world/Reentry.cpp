@@ -71,7 +71,8 @@ void Reentry::Perform(Machine& m, const Callback& cb) {
       const MachineDesc& desc = subject_.library->Description();
       if (trigger_ >= 0) frame_.Global(trigger_, cb.a);
       m.Tick(frame_);
-      if (trigger_ >= 0) frame_.Global(trigger_, desc.globals[static_cast<std::size_t>(trigger_)].valueNone);
+      if (trigger_ >= 0)
+        frame_.Global(trigger_, desc.globals[static_cast<std::size_t>(trigger_)].valueNone);
       return;
     }
     case A::kMidi:
@@ -98,8 +99,10 @@ void Reentry::Perform(Machine& m, const Callback& cb) {
       if (!DialogAvailable(subject_)) return;
       seen_.dialog = true;
       HostsOwn([&] {
-        const AssignChoice choice = AssignChoice::Pressing(cb.machine, cb.note, cb.velocity, cb.a != 0);
-        for (std::string& p : AssignThroughDialog(m, *subject_.library, choice)) seen_.dialogProblems.push_back(p);
+        const AssignChoice choice =
+            AssignChoice::Pressing(cb.machine, cb.note, cb.velocity, cb.a != 0);
+        for (std::string& p : AssignThroughDialog(m, *subject_.library, choice))
+          seen_.dialogProblems.push_back(p);
       });
       return;
   }

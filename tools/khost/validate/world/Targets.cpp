@@ -9,10 +9,14 @@ const auto Param = BuiltinSpec::Param;
 ParamDesc Cycled(int i, const char* prefix, const std::vector<std::int32_t>& types) {
   const std::string label = prefix + std::to_string(i);
   switch (types[static_cast<std::size_t>(i) % types.size()]) {
-    case kNote: return Param(kNote, label, 1, 156, 0, 0);
-    case kSwitch: return Param(kSwitch, label, -1, -1, 255, 0);
-    case kWord: return Param(kWord, label, 0, 65534, 0xFFFF, 0);
-    default: return Param(kByte, label, 0, 254, 255, 0);
+    case kNote:
+      return Param(kNote, label, 1, 156, 0, 0);
+    case kSwitch:
+      return Param(kSwitch, label, -1, -1, 255, 0);
+    case kWord:
+      return Param(kWord, label, 0, 65534, 0xFFFF, 0);
+    default:
+      return Param(kByte, label, 0, 254, 255, 0);
   }
 }
 
@@ -34,14 +38,16 @@ std::vector<TargetPreset> MakePresets() {
   // Track parameters but no track rows: every track write must be skipped.
   BuiltinSpec noTracks = Spec("NoTracks", 0, 0);
   noTracks.globals = {Param(kNote, "Note", 1, 156, 0, 0)};
-  noTracks.tracks = {Param(kNote, "Note", 1, 156, 0, 0), Param(kByte, "Velocity", 0, 254, 255, 128)};
+  noTracks.tracks = {Param(kNote, "Note", 1, 156, 0, 0),
+                     Param(kByte, "Velocity", 0, 254, 255, 128)};
   out.push_back({"NoTracks", noTracks});
 
   out.push_back({"Bare", Spec("Bare", 1, 4)});
 
   // More parameters than a byte can index, so the low 8 bits of an index name another one.
   BuiltinSpec many = Spec("Many", 1, 2);
-  for (int i = 0; i < 300; ++i) many.globals.push_back(Cycled(i, "G", {kByte, kWord, kNote, kSwitch}));
+  for (int i = 0; i < 300; ++i)
+    many.globals.push_back(Cycled(i, "G", {kByte, kWord, kNote, kSwitch}));
   for (int i = 0; i < 260; ++i) many.tracks.push_back(Cycled(i, "T", {kNote, kWord, kByte}));
   many.attributes = {{"A0", 0, 16, 0}, {"A1", -100, 100, 0}, {"A2", 0, 65535, 1}};
   out.push_back({"Many", many});
@@ -74,7 +80,8 @@ std::vector<TargetPreset> MakePresets() {
   // trackMax beyond 256 (up to INT32_MAX, which must not make the machine write gigabytes) or
   // below 0, more global parameters than any machine has, and negative counts.
   constexpr std::int32_t kMax = 2147483647;
-  const std::pair<const char*, std::int32_t> rowLies[] = {{"Rows257", 257}, {"RowsMax", kMax}, {"RowsMinus", -1}};
+  const std::pair<const char*, std::int32_t> rowLies[] = {
+      {"Rows257", 257}, {"RowsMax", kMax}, {"RowsMinus", -1}};
   for (const auto& [name, claim] : rowLies) {
     BuiltinSpec lying = rows;
     lying.fullName = std::string("khost ") + name;
@@ -85,7 +92,8 @@ std::vector<TargetPreset> MakePresets() {
     out.push_back(p);
   }
   BuiltinSpec huge = Spec("Huge", 1, 2);
-  for (int i = 0; i < 4097; ++i) huge.globals.push_back(Param(kByte, "G" + std::to_string(i), 0, 254, 255, 0));
+  for (int i = 0; i < 4097; ++i)
+    huge.globals.push_back(Param(kByte, "G" + std::to_string(i), 0, 254, 255, 0));
   huge.tracks = rows.tracks;
   TargetPreset hugePreset{"Huge", huge};
   hugePreset.refused = true;
@@ -160,7 +168,8 @@ Machine* Targets::Add(Song& song, const TargetPreset& preset, const std::string&
   Counted* counted = &added_.back();
   BuiltinMachine& b = *m->Builtin();
   b.SetRecording(false);
-  b.SetListener([this, counted](BuiltinMachine&, BuiltinMachine::CallKind kind) { Called(*counted, kind); });
+  b.SetListener(
+      [this, counted](BuiltinMachine&, BuiltinMachine::CallKind kind) { Called(*counted, kind); });
   CMachineInfo& info = b.EditInfo();
   info.globalParamCount += preset.extraGlobals;
   info.trackParamCount += preset.extraTracks;
@@ -208,16 +217,21 @@ std::vector<std::string> Targets::Untouched() const {
   std::vector<std::string> out;
   for (const Counted& c : added_) {
     if (!c.frozen) continue;
-    const std::string name = c.machine->Name().size() > 24 ? c.machine->Name().substr(0, 24) + "..." : c.machine->Name();
-    const std::string why = c.machine->IsCleanedUp() ? " (removed and cleaned up)" : " (a description to refuse)";
+    const std::string name =
+        c.machine->Name().size() > 24 ? c.machine->Name().substr(0, 24) + "..." : c.machine->Name();
+    const std::string why =
+        c.machine->IsCleanedUp() ? " (removed and cleaned up)" : " (a description to refuse)";
     if (c.ticks + c.applies != c.frozenCalls)
-      out.push_back("\"" + name + "\"" + why + " was ticked " + std::to_string(c.ticks + c.applies - c.frozenCalls) + " times");
+      out.push_back("\"" + name + "\"" + why + " was ticked " +
+                    std::to_string(c.ticks + c.applies - c.frozenCalls) + " times");
     const BlockSnapshot now = c.machine->Builtin()->Blocks();
-    const std::pair<const char*, bool> blocks[] = {{"global", now.globals != c.frozenBlocks.globals},
-                                                   {"track", now.tracks != c.frozenBlocks.tracks},
-                                                   {"attribute", now.attributes != c.frozenBlocks.attributes}};
+    const std::pair<const char*, bool> blocks[] = {
+        {"global", now.globals != c.frozenBlocks.globals},
+        {"track", now.tracks != c.frozenBlocks.tracks},
+        {"attribute", now.attributes != c.frozenBlocks.attributes}};
     for (const auto& [block, changed] : blocks)
-      if (changed) out.push_back("\"" + name + "\"" + why + ": its " + block + " block was written");
+      if (changed)
+        out.push_back("\"" + name + "\"" + why + ": its " + block + " block was written");
   }
   return out;
 }
@@ -227,7 +241,7 @@ std::vector<std::string> Targets::GuardDamage() const {
   for (const Counted& c : added_) {
     for (const khost::GuardDamage& d : c.machine->Builtin()->CheckGuards()) {
       std::string where = c.machine->Name().size() > 24 ? c.machine->Name().substr(0, 24) + "..."
-                                                          : c.machine->Name();
+                                                        : c.machine->Name();
       out.push_back("\"" + where + "\": the guard " + (d.after ? "after" : "before") + " its " +
                     d.block + " block changed at byte " + std::to_string(d.offset));
     }

@@ -19,7 +19,10 @@ namespace khost::validate {
 
 struct TargetPreset {
   TargetPreset(std::string n, BuiltinSpec s, int globals = 0, int tracks = 0, int attributes = 0)
-      : name(std::move(n)), spec(std::move(s)), extraGlobals(globals), extraTracks(tracks),
+      : name(std::move(n)),
+        spec(std::move(s)),
+        extraGlobals(globals),
+        extraTracks(tracks),
         extraAttributes(attributes) {}
 
   std::string name;
@@ -63,7 +66,8 @@ const TargetPreset& ProbePreset();
 class Targets {
  public:
   // Called inside every call of every target, with its callback (set or not).
-  using Hook = std::function<void(Machine& target, BuiltinMachine::CallKind kind, Callback& callback)>;
+  using Hook =
+      std::function<void(Machine& target, BuiltinMachine::CallKind kind, Callback& callback)>;
 
   // Adds the preset under `name` (its own name when empty); null when the name is taken. A
   // preset that must be refused is frozen at once.

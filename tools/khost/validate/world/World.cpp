@@ -55,12 +55,16 @@ const std::vector<CheckTitle>& SequenceInvariants() {
       {"allocations", "nothing is allocated while ticking, working or receiving MIDI"},
       {"buffer", "work calls leave the sample buffer alone and return false"},
       {"texts", "value texts are null or NUL-terminated"},
-      {"saved", "saved data is two target blocks and loads back to the same bytes (names cut to 127 characters)"},
+      {"saved",
+       "saved data is two target blocks and loads back to the same bytes (names cut to 127 "
+       "characters)"},
       {"dialog", "the Assign dialog opens and its texts fit their 128-byte buffers"},
-      {"reentry", "targets calling back (work, tick, MIDI, tracks, stop, save, texts, commands) from their "
-                  "tick, attributes and texts: no step plays from inside a send, nothing nests without bound"},
-      {"untouched", "nothing is written into or ticked on a target whose description must be refused "
-                    "(trackMax, counts, short lists) or that was removed and cleaned up"},
+      {"reentry",
+       "targets calling back (work, tick, MIDI, tracks, stop, save, texts, commands) from their "
+       "tick, attributes and texts: no step plays from inside a send, nothing nests without bound"},
+      {"untouched",
+       "nothing is written into or ticked on a target whose description must be refused "
+       "(trackMax, counts, short lists) or that was removed and cleaned up"},
       {"host", "the host sees no fault in any call (unknown records, kit misuse)"},
       {"playable", "after each sequence a fresh assignment still plays"},
   };
@@ -101,7 +105,8 @@ void World::FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values
   const MachineDesc& desc = subject_.library->Description();
   const std::size_t g = desc.globals.size();
   const std::size_t t = desc.tracks.size();
-  for (std::size_t i = 0; i < g && i < values.size(); ++i) frame.Global(static_cast<int>(i), values[i]);
+  for (std::size_t i = 0; i < g && i < values.size(); ++i)
+    frame.Global(static_cast<int>(i), values[i]);
   for (std::size_t i = g; t > 0 && i < values.size(); ++i) {
     const int row = static_cast<int>((i - g) / t);
     if (row >= desc.trackMax) break;
@@ -120,8 +125,10 @@ bool World::Work(Machine& m, int samples, Effects& effects) {
   const auto used = buffer_.begin() + static_cast<std::ptrdiff_t>(size);
   std::fill(buffer_.begin(), used, Machine::kWorkMarker);
   bool result = false;
-  Counted(effects, [&] { result = m.Calls().Work(buffer_.data() + kBufferGuard, n, Machine::kWorkMode); });
-  for (auto f = buffer_.begin(); f != used; ++f) effects.bufferTouched |= *f != Machine::kWorkMarker;
+  Counted(effects,
+          [&] { result = m.Calls().Work(buffer_.data() + kBufferGuard, n, Machine::kWorkMode); });
+  for (auto f = buffer_.begin(); f != used; ++f)
+    effects.bufferTouched |= *f != Machine::kWorkMarker;
   effects.workReturnedTrue |= result;
   return result;
 }
@@ -161,14 +168,17 @@ void World::Execute(const Op& op, Effects& fx) {
       Callback(op);
       return;
     case OpKind::kReplace:
-      if (Machine* t = song_.Find(op.machine); t != nullptr && t->IsBuiltin() && op.machine != ProbePreset().name)
+      if (Machine* t = song_.Find(op.machine);
+          t != nullptr && t->IsBuiltin() && op.machine != ProbePreset().name)
         t->Builtin()->ReplaceDescription(VariedDescription(t->Builtin()->Desc(), op.a));
       return;
     case OpKind::kRename:
-      if (op.machine != ProbePreset().name && op.other != ProbePreset().name) song_.Rename(op.machine, op.other);
+      if (op.machine != ProbePreset().name && op.other != ProbePreset().name)
+        song_.Rename(op.machine, op.other);
       return;
     case OpKind::kNullName:
-      if (Machine* m = song_.Find(op.machine); m && op.machine != ProbePreset().name) m->AnswerNameAsNull(op.a == 1);
+      if (Machine* m = song_.Find(op.machine); m && op.machine != ProbePreset().name)
+        m->AnswerNameAsNull(op.a == 1);
       return;
     default:
       break;
@@ -213,13 +223,15 @@ void World::Execute(const Op& op, Effects& fx) {
                    ? std::string()
                    : tessary::EntryStart(static_cast<char>(op.values[at]), op.values[at + 1]);
       };
-      fx.dialog = AssignThroughDialog(*m, *library, AssignChoice::Pressing(op.other, entry(0), entry(2), op.c != 0));
+      fx.dialog = AssignThroughDialog(
+          *m, *library, AssignChoice::Pressing(op.other, entry(0), entry(2), op.c != 0));
       return;
     }
     case OpKind::kSaveLoad: {
       const std::vector<std::uint8_t> saved = m->SaveMachineData();
       tessary::SavedTarget note, velocity;
-      if (!tessary::DecodeTargets(saved, note, velocity)) fx.saved.push_back("saved [" + tessary::SavedDataText(saved) + "], not two target blocks");
+      if (!tessary::DecodeTargets(saved, note, velocity))
+        fx.saved.push_back("saved [" + tessary::SavedDataText(saved) + "], not two target blocks");
       MachineOptions options;
       options.savedData = KitImplementation::Framed(saved);
       Machine* copy = song_.AddMachine(library, "Scratch", options);
@@ -228,7 +240,8 @@ void World::Execute(const Op& op, Effects& fx) {
       song_.Remove("Scratch");
       // A target renamed to more than a saved name holds is saved whole but loads cut.
       if (again != tessary::WithNamesCut(saved))
-        fx.saved.push_back("saved [" + tessary::SavedDataText(saved) + "], which loaded saves as [" + tessary::SavedDataText(again) + "]");
+        fx.saved.push_back("saved [" + tessary::SavedDataText(saved) +
+                           "], which loaded saves as [" + tessary::SavedDataText(again) + "]");
       return;
     }
     case OpKind::kStorm: {
@@ -294,24 +307,31 @@ void World::Apply(const Op& op, int index, Findings& findings) {
   if (!damage.empty()) Found(findings, "guards", index, "after " + at + ": " + damage.front());
   const Reentry::Seen back = reentry_.Take();
   for (const MessageBoxRecord& box : boxes)
-    if (!Allowed(op, box, back)) Found(findings, "boxes", index, at + " raised " + FormatMessageBox(box));
+    if (!Allowed(op, box, back))
+      Found(findings, "boxes", index, at + " raised " + FormatMessageBox(box));
   fx.dialog.insert(fx.dialog.end(), back.dialogProblems.begin(), back.dialogProblems.end());
   if (const Machine* nested = targets_.NestedSend())
-    Found(findings, "reentry", index, at + ": a send reached \"" + nested->Name() + "\" from inside another send");
+    Found(findings, "reentry", index,
+          at + ": a send reached \"" + nested->Name() + "\" from inside another send");
   if (back.tooDeep)
-    Found(findings, "reentry", index, at + ": calls back nested deeper than " + std::to_string(Reentry::kMostDepth));
+    Found(findings, "reentry", index,
+          at + ": calls back nested deeper than " + std::to_string(Reentry::kMostDepth));
   const std::vector<std::string> untouched = targets_.Untouched();
-  if (!untouched.empty()) Found(findings, "untouched", index, "after " + at + ": " + untouched.front());
+  if (!untouched.empty())
+    Found(findings, "untouched", index, "after " + at + ": " + untouched.front());
   // A modal box is the one thing such a call may wait for; showing it is the platform's business.
   if (fx.allocations > 0 && boxes.empty())
-    Found(findings, "allocations", index, at + " allocated " + std::to_string(fx.allocations) + " times");
+    Found(findings, "allocations", index,
+          at + " allocated " + std::to_string(fx.allocations) + " times");
   if (fx.bufferTouched) Found(findings, "buffer", index, at + " wrote into the sample buffer");
   if (fx.workReturnedTrue) Found(findings, "buffer", index, at + ": a work call returned true");
-  if (fx.textUnterminated) Found(findings, "texts", index, at + " gave a text without a NUL in 4096 bytes");
+  if (fx.textUnterminated)
+    Found(findings, "texts", index, at + " gave a text without a NUL in 4096 bytes");
   if (!fx.saved.empty()) Found(findings, "saved", index, at + ": " + fx.saved.front());
   if (!fx.dialog.empty()) Found(findings, "dialog", index, at + ": " + fx.dialog.front());
   const std::vector<std::string> problems = song_.Problems();
-  if (problems.size() > problemsBefore) Found(findings, "host", index, at + ": " + problems[problemsBefore]);
+  if (problems.size() > problemsBefore)
+    Found(findings, "host", index, at + ": " + problems[problemsBefore]);
 }
 
 void World::CheckPlayable(int index, Findings& findings) {
@@ -327,7 +347,8 @@ void World::CheckPlayable(int index, Findings& findings) {
     MachineOptions options;
     // Note into Probe's global Note, velocity into its track Velocity.
     options.savedData = KitImplementation::Framed(tessary::EncodeTargets(
-        tessary::SavedTarget::To(ProbePreset().name, tessary::kGlobalTarget, 0), tessary::SavedTarget::To(ProbePreset().name, tessary::kTrackTarget, 1)));
+        tessary::SavedTarget::To(ProbePreset().name, tessary::kGlobalTarget, 0),
+        tessary::SavedTarget::To(ProbePreset().name, tessary::kTrackTarget, 1)));
     options.tracks = 4;
     Machine* fresh = song_.AddMachine(subject_.library, "Fresh", options);
     if (fresh == nullptr || probe == nullptr || triggerIndex_ < 0 || desc.tracks.size() < 2) {
@@ -346,14 +367,17 @@ void World::CheckPlayable(int index, Findings& findings) {
       const std::int32_t note = LoadValue(probe->Builtin()->GlobalBlock(), kNote);
       const std::int32_t velocity = LoadValue(probe->Builtin()->TrackBlock() + 1, kByte);
       if (ticks != 1 || note != 81 || velocity == 255)
-        wrong.push_back("a step of note 81 gave Probe " + std::to_string(ticks) + " ticks, its note " +
-                        std::to_string(note) + " and its velocity " + std::to_string(velocity));
+        wrong.push_back("a step of note 81 gave Probe " + std::to_string(ticks) +
+                        " ticks, its note " + std::to_string(note) + " and its velocity " +
+                        std::to_string(velocity));
     }
     song_.Remove("Fresh");
   }
   for (const MessageBoxRecord& box : boxes) wrong.push_back("raised " + FormatMessageBox(box));
-  if (fx.allocations > 0) wrong.push_back("allocated " + std::to_string(fx.allocations) + " times while playing");
-  if (!wrong.empty()) Found(findings, "playable", index, "after the last operation: " + wrong.front());
+  if (fx.allocations > 0)
+    wrong.push_back("allocated " + std::to_string(fx.allocations) + " times while playing");
+  if (!wrong.empty())
+    Found(findings, "playable", index, "after the last operation: " + wrong.front());
 }
 
 void RunSequence(const ValidateSubject& subject, const std::vector<Op>& ops, Findings& findings) {
