@@ -1,49 +1,13 @@
-// Playing allocates nothing: this program replaces the global operator new and delete with
-// counting versions, so it stands apart from the other test programs.
+// Playing allocates nothing: this program counts with khost's replaced global operator new and
+// delete (validate/CountingNew.h), on the test's own thread, so it stands apart from the other test
+// programs.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #include "support/PlaybackSong.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-std::atomic<int> releases{0};
-
-void* Allocate(std::size_t size) {
-  if (counting.load()) ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void Release(void* p) {
-  if (p != nullptr && counting.load()) ++releases;
-  std::free(p);
-}
-
-}  // namespace
-
-// (Nothing here is over-aligned, so the aligned forms keep the library's own pair.)
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+#include "validate/CountingNew.h"
 
 namespace {
 
@@ -82,12 +46,10 @@ class NoAllocation : public playback::PlaybackSong {
   // Counts what the calls of f allocate and release.
   template <typename F>
   std::pair<int, int> Counted(F f) {
-    allocations = 0;
-    releases = 0;
-    counting = true;
+    khost::counting::Begin();
     f();
-    counting = false;
-    return {allocations.load(), releases.load()};
+    const khost::counting::Counts counts = khost::counting::End();
+    return {static_cast<int>(counts.allocations), static_cast<int>(counts.releases)};
   }
 
   fake::TestMachine* other = nullptr;

@@ -1,38 +1,44 @@
-// The allocation counter of `khost validate`: the global operator new and delete, replaced in the
-// program itself, so that it also sees what a machine library loaded into the process allocates.
-// Only the thread that asked is counted, and only between begin and end: the host's other threads
-// and its own work between machine calls are not the machine's.
-//
-// Built into the khost program and the validator's tests, never into a library.
+// The counter: the global operator new and delete, replaced in the program itself, so that it also
+// sees what a machine library loaded into the process allocates. Only the thread that asked is
+// counted, and only between Begin and End: a host's other threads and its own work between machine
+// calls are not the machine's.
+#include "validate/CountingNew.h"
+
 #include <cstdlib>
 #include <new>
-
-#include "validate/Allocations.h"
 
 namespace {
 
 thread_local bool tCounting = false;
 thread_local long tAllocations = 0;
+thread_local long tReleases = 0;
 
 void* Allocate(std::size_t size) {
   if (tCounting) ++tAllocations;
   return std::malloc(size == 0 ? 1 : size);
 }
 
+void Release(void* p) {
+  if (p != nullptr && tCounting) ++tReleases;
+  std::free(p);
+}
+
+}  // namespace
+
+namespace khost::counting {
+
 void Begin() {
   tAllocations = 0;
+  tReleases = 0;
   tCounting = true;
 }
 
-long End() {
+Counts End() {
   tCounting = false;
-  return tAllocations;
+  return {tAllocations, tReleases};
 }
 
-const khost::AllocationCounter kCounter{Begin, End};
-[[maybe_unused]] const bool kInstalled = (khost::SetAllocationCounter(&kCounter), true);
-
-}  // namespace
+}  // namespace khost::counting
 
 // (Nothing over-aligned is counted: the aligned forms keep the library's own pair.)
 void* operator new(std::size_t size) {
@@ -45,9 +51,9 @@ void* operator new[](std::size_t size) {
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }

@@ -1,0 +1,14 @@
+// The validator counts allocations with the replaced operator new of CountingNew.cpp: linked into
+// the programs that run the battery, this installs it.
+#include "validate/Allocations.h"
+#include "validate/CountingNew.h"
+
+namespace {
+
+void Begin() { khost::counting::Begin(); }
+long End() { return khost::counting::End().allocations; }
+
+const khost::AllocationCounter kCounter{Begin, End};
+[[maybe_unused]] const bool kInstalled = (khost::SetAllocationCounter(&kCounter), true);
+
+}  // namespace
