@@ -120,12 +120,12 @@ __attribute__((always_inline)) inline size_t ResetToNoValue(CMachineInterface& i
 // (kRowKnown), and walked here otherwise.
 template <bool kRowKnown>
 __attribute__((always_inline)) inline void WriteParamValue(
-    CMachineInterface& i, const CParameterInfo* const* params, int32_t globals, int32_t rowParams,
-    int32_t kind, int32_t index, int32_t track, int32_t type, int32_t value, size_t rowBytes) {
+    CMachineInterface& i, const CParameterInfo* const* params, const CParameterInfo* const* row,
+    int32_t rowParams, int32_t kind, int32_t index, int32_t track, int32_t type, int32_t value,
+    size_t rowBytes) {
   // Only the low 8 bits of the index place the value, as in ParamOffset.
   const uint8_t place = static_cast<uint8_t>(index);
   if (kind == tkTrack) {
-    const CParameterInfo* const* row = params + globals;
     if (auto* t = static_cast<uint8_t*>(i.trackValues)) {
       size_t offset = Widths(row, row + place);
       if (track != 0) {
@@ -205,7 +205,7 @@ __attribute__((always_inline)) inline Sent Send(const CTargetParam& target, int3
 
   size_t rowBytes = 0;
   if (kFlags & kReset) rowBytes = ResetToNoValue(*i, params, globals, rowParams, rows);
-  WriteParamValue<(kFlags & kReset) != 0>(*i, params, globals, rowParams, kind, index, track, type,
+  WriteParamValue<(kFlags & kReset) != 0>(*i, params, row, rowParams, kind, index, track, type,
                                           value, rowBytes);
   if (kFlags & kTick) i->ProcessTick();
   return Sent::kWritten;
