@@ -36,9 +36,8 @@ __attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo&
 
 bool mi::OnSamples(float* buffer, int32_t numSamples, int32_t mode) {
   // Most blocks bring no step: playing, outside this machine's own calls, past the first call, and
-  // the count stays within the step. The count is added
-  // unsigned, where a negative block carries out (so it takes the long way), and compared against
-  // samplesPerStep, which is never negative.
+  // the count stays within the step. The count is added unsigned, where a negative block carries
+  // out (so it takes the long way), and compared against samplesPerStep, which is never negative.
   if (activeCalls == 0 && !firstWork && playing) {
     const uint32_t count = static_cast<uint32_t>(sampleCount) + static_cast<uint32_t>(numSamples);
     if (count >= static_cast<uint32_t>(numSamples) &&
@@ -180,9 +179,7 @@ int32_t mi::ScaleVelocity(int32_t v) const {
 
 int32_t mi::ScaleVelocityFor(const CTargetParam& target, int32_t v) const {
   // The range is the one the target has now: its description is asked for afresh.
-  const CMachineInfo* info = target.CurrentDescription();
-  if (info == nullptr) return v;
   CParameterInfo attribute;
-  const CParameterInfo* p = target.Descriptor(*info, attribute);
+  const CParameterInfo* p = target.CurrentDescriptor(attribute);
   return p != nullptr ? VelocityOnto(*p, v, velScale) : v;
 }

@@ -75,6 +75,13 @@ const CParameterInfo* CTargetParam::Descriptor(const CMachineInfo& info,
   return &attribute;
 }
 
+const CParameterInfo* CTargetParam::CurrentDescriptor(CParameterInfo& attribute,
+                                                      const CMachineInfo** info) const {
+  const CMachineInfo* now = CurrentDescription();
+  if (info != nullptr) *info = now;
+  return now != nullptr ? Descriptor(*now, attribute) : nullptr;
+}
+
 void CTargetParam::TakeAssignment(const CTargetParam& from) {
   assigned = from.assigned;
   pending = from.pending;

@@ -45,6 +45,10 @@ class CTargetParam {
   // null when info has no such parameter. An attribute has no descriptor of its own: a word-sized
   // stand-in is built in `attribute` and returned.
   const CParameterInfo* Descriptor(const CMachineInfo& info, CParameterInfo& attribute) const;
+  // Both at once: the descriptor in the description the host gives now, or null when there is
+  // none (info, when given, receives that description, or null).
+  const CParameterInfo* CurrentDescriptor(CParameterInfo& attribute,
+                                          const CMachineInfo** info = nullptr) const;
 
   // The assignment alone (what a copy carries between the dialog, the handover and the machine).
   void TakeAssignment(const CTargetParam& from);

@@ -19,9 +19,8 @@ bool IsUsable(const CTargetParam* target) { return target != nullptr && target->
 
 // The label of the target's parameter in the description its machine has now.
 const char* LabelOf(const CTargetParam& target) {
-  const CMachineInfo* info = target.CurrentDescription();
   CParameterInfo attribute;
-  const CParameterInfo* p = info != nullptr ? target.Descriptor(*info, attribute) : nullptr;
+  const CParameterInfo* p = target.CurrentDescriptor(attribute);
   return p != nullptr ? OrEmpty(p->label) : "";
 }
 

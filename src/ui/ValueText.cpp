@@ -11,10 +11,9 @@ const char* TargetValueText(const CTargetParam* target, int32_t value) {
   if (target == nullptr) return nullptr;
   // The description is asked for afresh and checked: the machine may have been given another one,
   // or been removed (no description, no interface) since the target was chosen.
-  const CMachineInfo* info = target->CurrentDescription();
-  if (info == nullptr) return nullptr;
+  const CMachineInfo* info = nullptr;
   CParameterInfo attribute;
-  if (target->kind == tkAttribute || target->Descriptor(*info, attribute) == nullptr)
+  if (target->kind == tkAttribute || target->CurrentDescriptor(attribute, &info) == nullptr)
     return nullptr;
   CMachineInterface* other = CTargetParam::TargetInterface(target->machine);
   if (other == nullptr) return nullptr;
