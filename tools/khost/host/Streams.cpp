@@ -5,6 +5,7 @@
 
 #include "Tables.h"
 #include "khost/Calls.h"
+#include "khost/HostWork.h"
 
 namespace khost {
 namespace {
@@ -20,6 +21,7 @@ struct InputTag {
 
 // Called by a machine inside its OnSave, or by the host's name enumeration on a machine's stream.
 void KH_THISCALL OutputStream::WriteBytes(void* self, const void* source, int count) {
+  HostWork own;
   static_cast<Object*>(self)->owner->Append(source, count);
 }
 
@@ -41,6 +43,7 @@ void OutputStream::Append(const void* source, int count) {
 
 // Called by a machine inside its OnInitialise (through the kit).
 void KH_THISCALL InputStream::ReadBytes(void* self, void* destination, int count) {
+  HostWork own;
   static_cast<Object*>(self)->owner->Read(destination, count);
 }
 

@@ -154,7 +154,7 @@ class BuiltinMachine {
   std::vector<BlockSnapshot> ticks_, applies_;
   std::vector<std::pair<int, int>> textRequests_;
   int trackCount_ = 0;
-  std::string text_;
+  char text_[256] = {};  // the last text given: filled in place, never allocated
   Listener listener_;
   bool recording_ = true;
 };

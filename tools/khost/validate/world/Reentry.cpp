@@ -27,20 +27,12 @@ Reentry::Seen Reentry::Take() {
   return out;
 }
 
-// Counting pauses for what the host does for itself (its streams, its dialogs).
 template <typename F>
-void Reentry::HostsOwn(F work) {
+void Reentry::Attributed(bool machines, F work) {
   const AllocationCounter* counter = CurrentAllocationCounter();
-  const bool pause = counting_ && !paused_now_ && counter != nullptr;
-  if (pause) {
-    paused_ += counter->end();
-    paused_now_ = true;
-  }
+  const bool was = counter != nullptr ? counter->machines(machines) : true;
   work();
-  if (pause) {
-    paused_now_ = false;
-    counter->begin();
-  }
+  if (counter != nullptr) counter->machines(was);
 }
 
 void Reentry::Hook(Machine&, BuiltinMachine::CallKind kind, Callback& callback) {
@@ -54,7 +46,7 @@ void Reentry::Hook(Machine&, BuiltinMachine::CallKind kind, Callback& callback) 
   ++depth_;
   {
     Scope scope(*this, m);
-    Perform(m, callback);
+    Attributed(true, [&] { Perform(m, callback); });
   }
   --depth_;
 }
@@ -86,7 +78,7 @@ void Reentry::Perform(Machine& m, const Callback& cb) {
       m.StopPlayback();
       return;
     case A::kSave:
-      HostsOwn([&] { m.Save(); });
+      Attributed(false, [&] { m.Save(); });
       return;
     case A::kText:
       m.TextForValue(cb.a, cb.b);
@@ -98,7 +90,7 @@ void Reentry::Perform(Machine& m, const Callback& cb) {
     case A::kAssign:
       if (!DialogAvailable(subject_)) return;
       seen_.dialog = true;
-      HostsOwn([&] {
+      Attributed(false, [&] {
         const AssignChoice choice =
             AssignChoice::Pressing(cb.machine, cb.note, cb.velocity, cb.a != 0);
         for (std::string& p : AssignThroughDialog(m, *subject_.library, choice))
