@@ -242,15 +242,17 @@ void KH_THISCALL BuiltinMachine::SetTrackCount(void* self, int count) {
 }
 void KH_THISCALL BuiltinMachine::MidiNoteIn(void*, int, int, int) {}
 
-// Formatted in place as TextFor does: a machine may ask it from inside its tick or work.
+// Formatted as TextFor does, in place (a machine may ask it from inside its tick or work) and in a
+// buffer of the asking thread's own (texts may be asked from any thread).
 const char* KH_THISCALL BuiltinMachine::TextForValue(void* self, int position, int value) {
   HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.textRequests_.emplace_back(position, value);
   m.Notify(CallKind::kTextForValue);
   if (position < 0 || position >= m.desc_.ParamCount()) return nullptr;
-  std::snprintf(m.text_, sizeof m.text_, "%s %d", m.desc_.Param(position).label.c_str(), value);
-  return m.text_;
+  thread_local char text[256];
+  std::snprintf(text, sizeof text, "%s %d", m.desc_.Param(position).label.c_str(), value);
+  return text;
 }
 
 void* KH_THISCALL BuiltinMachine::NullPointer(void*) { return nullptr; }

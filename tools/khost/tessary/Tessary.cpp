@@ -20,7 +20,7 @@ std::string LibraryFile() { return std::string("Korvex Tessary") + LibrarySuffix
 
 StepParameters FindStepParameters(const MachineDesc& desc) {
   return {IndexOf(desc.globals, kTriggerLabel), IndexOf(desc.tracks, kNoteLabel),
-          IndexOf(desc.tracks, kVelocityLabel)};
+          IndexOf(desc.tracks, kVelocityLabel), IndexOf(desc.globals, kVelMultLabel)};
 }
 
 std::string EntryStart(char kind, int index) {

@@ -19,11 +19,13 @@ std::string LibraryFile();
 constexpr char kTriggerLabel[] = "Trigger";
 constexpr char kNoteLabel[] = "Note";
 constexpr char kVelocityLabel[] = "Velocity";
+constexpr char kVelMultLabel[] = "Vel Mult";
 
 struct StepParameters {
   int trigger = -1;  // among the global parameters
   int note = -1;     // among the track parameters
   int velocity = -1;
+  int velMult = -1;  // among the global parameters: the velocity scaling, 128 for 100 %
   bool Complete() const { return trigger >= 0 && note >= 0 && velocity >= 0; }
 };
 StepParameters FindStepParameters(const MachineDesc& desc);

@@ -53,6 +53,7 @@ int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, 
   validate::CheckSavedState(subject, options, report);
   validate::CheckHostileSongs(subject, report);
   validate::CheckDialogs(subject, report);
+  validate::CheckThreads(subject, report);
   validate::CheckSequences(subject, options, report);
   report.Summary();
   return report.Failed() == 0 ? 0 : 1;

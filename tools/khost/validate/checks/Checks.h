@@ -31,6 +31,10 @@ void CheckHostileSongs(const ValidateSubject& subject, Report& report);
 // thread while it plays, and two dialogs open at once.
 void CheckDialogs(const ValidateSubject& subject, Report& report);
 
+// Texts, saves and dialogs asked from a second and a third thread while a first ticks, works and
+// takes MIDI.
+void CheckThreads(const ValidateSubject& subject, Report& report);
+
 // Random sequences of host calls with every invariant checked after each, shrunk on failure.
 void CheckSequences(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
 // The same checks of the one sequence that `bytes` decode to (validate/world/Ops.h), read from
