@@ -67,7 +67,11 @@ void InputStream::Read(void* destination, int count) {
   position_ += available;
   if (available < wanted) {
     pastEnd_ += wanted - available;
-    if (end_ == EndOfData::kZeroFill) std::memset(dest + available, 0, wanted - available);
+    const int fill = end_ == EndOfData::kZeroFill ? 0
+                     : end_ == EndOfData::kFillFF ? 0xFF
+                     : end_ == EndOfData::kFillCD ? 0xCD
+                                                  : -1;
+    if (fill >= 0) std::memset(dest + available, fill, wanted - available);
   }
 }
 

@@ -40,6 +40,8 @@ class OutputStream {
 enum class EndOfData {
   kZeroFill,        // the destination receives zero bytes there
   kLeaveUntouched,  // nothing is copied there: the destination keeps what it held
+  kFillFF,          // 0xFF bytes there (a host's buffer of erased memory)
+  kFillCD,          // 0xCD bytes there (a debug heap's fresh memory)
 };
 
 // Serves ReadBytes from a fixed byte vector.

@@ -54,6 +54,7 @@ int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, 
   validate::CheckHostileSongs(subject, report);
   validate::CheckDialogs(subject, report);
   validate::CheckThreads(subject, report);
+  validate::CheckHostHabits(subject, report);
   validate::CheckSequences(subject, options, report);
   report.Summary();
   return report.Failed() == 0 ? 0 : 1;

@@ -31,6 +31,10 @@ void CheckHostileSongs(const ValidateSubject& subject, Report& report);
 // thread while it plays, and two dialogs open at once.
 void CheckDialogs(const ValidateSubject& subject, Report& report);
 
+// Hosts with other habits: rounding modes, reads past the end of saved data, names that differ only
+// in case, a description that lies about its rows.
+void CheckHostHabits(const ValidateSubject& subject, Report& report);
+
 // Texts, saves and dialogs asked from a second and a third thread while a first ticks, works and
 // takes MIDI.
 void CheckThreads(const ValidateSubject& subject, Report& report);

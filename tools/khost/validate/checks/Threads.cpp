@@ -66,8 +66,7 @@ Asked Now(Machine& m, int position, int value) {
 
 // Ticks with changing values, work and MIDI, round after round, on one thread.
 void Play(Bench& bench, const std::vector<Machine*>& machines, int round) {
-  const tessary::StepParameters step =
-      tessary::FindStepParameters(machines.front()->Desc());
+  const tessary::StepParameters step = tessary::FindStepParameters(machines.front()->Desc());
   for (Machine* m : machines) {
     ValueFrame frame = m->Frame();
     if (step.velMult >= 0) frame.Global(step.velMult, (round * 37) % 255);
@@ -107,16 +106,16 @@ void TextsAndSaves(const ValidateSubject& subject, Findings& findings) {
   const int velocity = static_cast<int>(a->Desc().globals.size()) + step.velocity;
   // Each machine's own texts, of values the other is asked with others; the Note text both ask of
   // A (its target's); what the tracks and velocity scaling decide, anything but null.
-  const std::vector<Asked> ofA = {Now(*a, 0, 2), Now(*a, 1, 4), Now(*a, 7, 64),
-                                  Now(*a, note, 81), Asked{velocity, 200, {}}};
-  const std::vector<Asked> ofB = {Now(*b, 0, 3), Now(*b, 1, 5), Now(*b, 7, 200),
-                                  Now(*b, note, 90), Asked{velocity, 100, {}}};
+  const std::vector<Asked> ofA = {Now(*a, 0, 2), Now(*a, 1, 4), Now(*a, 7, 64), Now(*a, note, 81),
+                                  Asked{velocity, 200, {}}};
+  const std::vector<Asked> ofB = {Now(*b, 0, 3), Now(*b, 1, 5), Now(*b, 7, 200), Now(*b, note, 90),
+                                  Asked{velocity, 100, {}}};
   const Asked noteOfA = ofA[3];
   for (const std::vector<Asked>* list : {&ofA, &ofB})
     for (const Asked& x : *list)
       if (x.position != velocity && x.text.empty())
-        return findings.Add({check, -1,
-                             "parameter " + std::to_string(x.position) + " has no text to ask"});
+        return findings.Add(
+            {check, -1, "parameter " + std::to_string(x.position) + " has no text to ask"});
   const std::vector<std::uint8_t> savedA = a->SaveMachineData(), savedB = b->SaveMachineData();
 
   Tally texts, saves;
@@ -189,8 +188,8 @@ void SeenAtOnce(const ValidateSubject& subject, Findings& findings) {
       const char* text = m.Calls().TextForValue(note, 81);
       fresh.Asked();
       if (text == nullptr || onT != text)
-        fresh.Wrong("right after the tick that resolved " + m.Name() + "'s targets, its Note text was " +
-                    Shown(text) + ", not \"" + onT + "\"");
+        fresh.Wrong("right after the tick that resolved " + m.Name() +
+                    "'s targets, its Note text was " + Shown(text) + ", not \"" + onT + "\"");
     } else {
       // OK in its dialog, on this thread: save and texts show the new choice once it returns.
       RunAssignStep(m, *subject.library, Bench::ChoiceFor("U"));
