@@ -56,6 +56,13 @@ const char* RoundingName(Rounding mode) {
   }
 }
 
+Rounding CurrentRounding() {
+  const unsigned now = Get();
+  for (Rounding mode : kRoundings)
+    if (Code(mode) == now) return mode;
+  return Rounding::kNearest;
+}
+
 RoundingScope::RoundingScope(Rounding mode) : before_(Get()) { Set(Code(mode)); }
 RoundingScope::~RoundingScope() { Set(before_); }
 

@@ -8,6 +8,8 @@ enum class Rounding { kNearest, kTowardZero, kUpward, kDownward };
 constexpr Rounding kRoundings[] = {Rounding::kNearest, Rounding::kTowardZero, Rounding::kUpward,
                                    Rounding::kDownward};
 const char* RoundingName(Rounding mode);
+// The calling thread's mode now.
+Rounding CurrentRounding();
 
 // Sets the mode for as long as it lives; then the one before comes back.
 class RoundingScope {

@@ -27,6 +27,12 @@ void Hostile(const ValidateSubject& s, const ValidateOptions&, khost::validate::
 void Dialogs(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
   khost::validate::CheckDialogs(s, r);
 }
+void Threads(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckThreads(s, r);
+}
+void Habits(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckHostHabits(s, r);
+}
 
 struct FaultCase {
   const char* name;
@@ -136,6 +142,29 @@ const FaultCase kCases[] = {
      Fault::kFirstDialogOnly,
      Dialogs,
      {"dialog: with one machine's dialog open"}},
+    // Hosts with other threads and habits, a fault for each.
+    {"NoFaultThreads", Fault::kNone, Threads, {}},
+    {"NoFaultHabits", Fault::kNone, Habits, {}},
+    {"StaleShown", Fault::kStaleShown, Threads, {"threads: right after a tick"}},
+    {"SharedTextBuffer", Fault::kSharedTextBuffer, Threads, {"threads: texts and saves asked"}},
+    {"TextGuardPerMachine",
+     Fault::kTextGuardPerMachine,
+     Threads,
+     {"threads: texts and saves asked"}},
+    {"DialogMachineShared",
+     Fault::kDialogMachineShared,
+     Threads,
+     {"threads: two machines' dialogs opened"}},
+    {"BoxAfterOk", Fault::kBoxAfterOk, Dialogs, {"dialog: OK pressed inside a tick or work"}},
+    {"DropsLyingTarget", Fault::kDropsLyingTarget, Habits, {"hosts: a target whose trackMax lies"}},
+    {"RoundingVelocity",
+     Fault::kRoundingVelocity,
+     Habits,
+     {"hosts: with the audio thread rounding"}},
+    {"CaseBlindName",
+     Fault::kCaseBlindName,
+     Habits,
+     {"hosts: with names that differ only in case"}},
     {"StopsAfterFailureSequences",
      Fault::kStopsAfterFailure,
      khost::validate::CheckSequences,
@@ -181,6 +210,8 @@ const FaultCase kCases[] = {
      {"sequences: nothing is allocated",
       "sequences: after each sequence a fresh assignment still plays"},
      2},
+    // A load that never ends is reported once the bound runs out, in a child process.
+    {"EndlessName", Fault::kEndlessName, Habits, {"hosts: saved data that ends anywhere"}},
     {"CrashOnLongBlock",
      Fault::kCrashOnLongBlock,
      khost::validate::CheckSequences,

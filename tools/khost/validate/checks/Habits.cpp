@@ -30,7 +30,6 @@ class Checker {
   int n_ = 0;
 };
 
-
 std::int32_t VelocityOf(Machine& target) {
   return LoadValue(target.Builtin()->TrackBlock() + target.Layout().TrackOffset(0, 1),
                    target.Desc().tracks.at(1).type);
@@ -96,9 +95,10 @@ void Rounded(const ValidateSubject& subject, Findings& findings) {
           continue;
         if (differ++ == 0)
           first = "velocity " + std::to_string(i % 255) + " at Vel Mult " +
-                  std::to_string(kVelMults[i / 255]) + " gave " + std::to_string(heard.velocities[i]) +
-                  " (text \"" + heard.texts[i] + "\"), to nearest " +
-                  std::to_string(nearest.velocities[i]) + " (\"" + nearest.texts[i] + "\")";
+                  std::to_string(kVelMults[i / 255]) + " gave " +
+                  std::to_string(heard.velocities[i]) + " (text \"" + heard.texts[i] +
+                  "\"), to nearest " + std::to_string(nearest.velocities[i]) + " (\"" +
+                  nearest.texts[i] + "\")";
       }
       if (differ > 0)
         c.Add(std::string("rounding ") + RoundingName(mode) + ", into " + target->Name() + ": " +
@@ -124,9 +124,9 @@ std::vector<std::pair<std::string, Bytes>> Endings() {
   std::vector<std::pair<std::string, Bytes>> out;
   const Bytes whole = Bench::DataFor("Synth");
   for (std::size_t cut = 0; cut < whole.size(); ++cut)
-    out.push_back({"cut after " + std::to_string(cut) + " of " + std::to_string(whole.size()) +
-                       " bytes",
-                   Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))});
+    out.push_back(
+        {"cut after " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes",
+         Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))});
   for (std::size_t length : {1, 127, 128, 129, 5000}) {
     Bytes b{1, 0xFF};
     b.insert(b.end(), length, 'n');

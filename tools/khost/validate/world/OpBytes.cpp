@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kMostValues = 4096;
 constexpr std::size_t kMostBytes = 1 << 17;
-constexpr int kKinds = static_cast<int>(OpKind::kReplace) + 1;
+constexpr int kKinds = static_cast<int>(OpKind::kAskers) + 1;
 
 enum Field { kMachine, kOther, kA, kB, kC, kD, kValues, kBytes };
 
@@ -43,6 +43,8 @@ const std::vector<Field> kLayouts[kKinds] = {
     {kMachine, kA, kValues},                  // kStorm
     {kMachine, kOther, kA, kB, kC, kValues},  // kCallback
     {kMachine, kA},                           // kReplace
+    {kA},                                     // kRounding
+    {kA},                                     // kAskers
 };
 
 // Every name the battery's songs use, and a few more.

@@ -1,6 +1,7 @@
 #include "validate/world/Reentry.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "khost/Library.h"
 #include "tessary/Tessary.h"
@@ -36,6 +37,8 @@ void Reentry::Attributed(bool machines, F work) {
 }
 
 void Reentry::Hook(Machine&, BuiltinMachine::CallKind kind, Callback& callback) {
+  // Texts asked on other threads meet the targets too; only the sequence's own calls call back.
+  if (std::this_thread::get_id() != thread_) return;
   if (kind != callback.trigger || callback.fires <= 0 || callers_.empty()) return;
   if (depth_ >= kMostDepth) {
     seen_.tooDeep = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "khost/Song.h"
@@ -65,6 +66,7 @@ class Reentry {
   static void Attributed(bool machines, F work);
 
   ValidateSubject subject_;
+  const std::thread::id thread_ = std::this_thread::get_id();  // the one whose calls call back
   std::vector<Machine*> callers_;
   int depth_ = 0;
   int trigger_ = -1;

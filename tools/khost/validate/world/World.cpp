@@ -1,7 +1,11 @@
 #include "validate/world/World.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "khost/Library.h"
 #include "tessary/SavedTargets.h"
@@ -71,6 +75,83 @@ const std::vector<CheckTitle>& SequenceInvariants() {
   return invariants;
 }
 
+// Two threads that ask a machine's texts and save it while the sequence's thread is in a tick,
+// work call or MIDI note of it, and note what was wrong. Between calls they wait, out of every
+// machine, so that the song may change.
+class World::Askers {
+ public:
+  explicit Askers(int params) : params_(params) {
+    for (std::thread& t : threads_) t = std::thread([this] { Run(); });
+  }
+  ~Askers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Asks `m` until the call returns; then what was wrong.
+  template <typename F>
+  void During(Machine& m, F call, bool& unterminated, std::vector<std::string>& saved) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      asked_ = &m;
+    }
+    wake_.notify_all();
+    call();
+    std::unique_lock<std::mutex> lock(mutex_);
+    asked_ = nullptr;
+    idle_.wait(lock, [this] { return inside_ == 0; });
+    unterminated |= unterminated_;
+    if (!badSave_.empty()) saved.push_back(badSave_);
+    unterminated_ = false;
+    badSave_.clear();
+  }
+
+ private:
+  void Run() {
+    for (int n = 0;; ++n) {
+      Machine* m;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || asked_ != nullptr; });
+        if (stop_) return;
+        m = asked_;
+        ++inside_;
+      }
+      const int position = n % (params_ + 2) - 1;
+      const bool ends = TextEnds(m->Calls().TextForValue(position, n * 7 % 300));
+      std::string bad;
+      if (n % 4 == 0) {
+        OutputStream out;
+        m->Calls().Save(out.Raw());
+        const std::vector<std::uint8_t>& bytes = out.Bytes();
+        tessary::SavedTarget note, velocity;
+        if (bytes.empty() || bytes[0] != KitImplementation::kDataVersion ||
+            !tessary::DecodeTargets({bytes.begin() + 1, bytes.end()}, note, velocity))
+          bad = "saved on another thread [" + tessary::SavedDataText(bytes) +
+                "], not the kit's byte and two target blocks";
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      unterminated_ |= !ends;
+      if (badSave_.empty()) badSave_ = bad;
+      if (--inside_ == 0) idle_.notify_all();
+    }
+  }
+
+  const int params_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  Machine* asked_ = nullptr;
+  int inside_ = 0;
+  bool stop_ = false;
+  bool unterminated_ = false;
+  std::string badSave_;
+  std::thread threads_[2];
+};
+
 struct World::Effects {
   long allocations = 0;
   bool bufferTouched = false;
@@ -91,14 +172,24 @@ World::World(const ValidateSubject& subject)
   triggerIndex_ = tessary::FindStepParameters(desc).trigger;
 }
 
+World::~World() = default;
+
 Machine* World::Sequencer(const std::string& name) const {
   Machine* m = song_.Find(name);
   return m != nullptr && !m->IsBuiltin() ? m : nullptr;
 }
 
+// In the rounding mode of the sequence, while the askers (if any) ask the machine.
 template <typename F>
-void World::Counted(Effects& effects, F call) {
-  effects.allocations += reentry_.Counted(call);
+void World::Counted(Machine& m, Effects& effects, F call) {
+  auto counted = [&] {
+    RoundingScope rounding(rounding_);
+    effects.allocations += reentry_.Counted(call);
+  };
+  if (askers_)
+    askers_->During(m, counted, effects.textUnterminated, effects.saved);
+  else
+    counted();
 }
 
 void World::FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values) const {
@@ -125,7 +216,7 @@ bool World::Work(Machine& m, int samples, Effects& effects) {
   const auto used = buffer_.begin() + static_cast<std::ptrdiff_t>(size);
   std::fill(buffer_.begin(), used, Machine::kWorkMarker);
   bool result = false;
-  Counted(effects,
+  Counted(m, effects,
           [&] { result = m.Calls().Work(buffer_.data() + kBufferGuard, n, Machine::kWorkMode); });
   for (auto f = buffer_.begin(); f != used; ++f)
     effects.bufferTouched |= *f != Machine::kWorkMarker;
@@ -142,7 +233,10 @@ void World::Execute(const Op& op, Effects& fx) {
       if (song_.Find(op.machine)) return;
       MachineOptions options;
       if (op.c != 1) options.savedData = KitImplementation::Framed(op.bytes);
-      options.endOfData = op.a == 1 ? EndOfData::kLeaveUntouched : EndOfData::kZeroFill;
+      options.endOfData = op.a == 1   ? EndOfData::kLeaveUntouched
+                          : op.a == 2 ? EndOfData::kFillFF
+                          : op.a == 3 ? EndOfData::kFillCD
+                                      : EndOfData::kZeroFill;
       options.tracks = op.b;
       options.currentMachine = op.d == 1   ? CurrentAnswer::kNull
                                : op.d == 2 ? CurrentAnswer::kForeignRecord
@@ -176,6 +270,14 @@ void World::Execute(const Op& op, Effects& fx) {
       if (op.machine != ProbePreset().name && op.other != ProbePreset().name)
         song_.Rename(op.machine, op.other);
       return;
+    case OpKind::kRounding:
+      rounding_ = kRoundings[((op.a % 4) + 4) % 4];
+      return;
+    case OpKind::kAskers:
+      if (op.a == 1 && !askers_)
+        askers_ = std::make_unique<Askers>(subject_.library->Description().ParamCount());
+      if (op.a != 1) askers_.reset();
+      return;
     case OpKind::kNullName:
       if (Machine* m = song_.Find(op.machine); m && op.machine != ProbePreset().name)
         m->AnswerNameAsNull(op.a == 1);
@@ -195,14 +297,14 @@ void World::Execute(const Op& op, Effects& fx) {
       ValueFrame frame = m->Frame();
       FillFrame(frame, op.values);
       song_.SetSamplesPerTick(op.a);
-      Counted(fx, [&] { m->Tick(frame); });
+      Counted(*m, fx, [&] { m->Tick(frame); });
       return;
     }
     case OpKind::kWork:
       Work(*m, op.a, fx);
       return;
     case OpKind::kMidi:
-      Counted(fx, [&] { m->MidiNote(op.a, op.b, op.c); });
+      Counted(*m, fx, [&] { m->MidiNote(op.a, op.b, op.c); });
       return;
     case OpKind::kChannel:
       if (!m->Desc().attributes.empty()) m->SetAttribute(0, op.a);
@@ -249,7 +351,7 @@ void World::Execute(const Op& op, Effects& fx) {
       ValueFrame frame = m->Frame();
       for (std::size_t i = 0; i + 1 < op.values.size(); i += 2) {
         if (triggerIndex_ >= 0) frame.Global(triggerIndex_, op.values[i]);
-        Counted(fx, [&] { m->Tick(frame); });
+        Counted(*m, fx, [&] { m->Tick(frame); });
         Work(*m, op.values[i + 1], fx);
       }
       return;
@@ -360,7 +462,7 @@ void World::CheckPlayable(int index, Findings& findings) {
       Work(*fresh, 64, fx);  // the first work call only marks that work has begun
       ValueFrame frame = fresh->Frame();
       frame.Global(triggerIndex_, 0).Track(0, 0, 81).Track(0, 1, 200);
-      Counted(fx, [&] { fresh->Tick(frame); });  // resolves both targets, arms step 0
+      Counted(*fresh, fx, [&] { fresh->Tick(frame); });  // resolves both targets, arms step 0
       const int before = targets_.Ticks(probe);
       Work(*fresh, 64, fx);
       const int ticks = targets_.Ticks(probe) - before;
