@@ -1,5 +1,7 @@
 #include "Tessary.h"
 
+#include <cstring>
+
 #include "khost/Library.h"
 
 namespace khost::tessary {
@@ -40,6 +42,13 @@ bool IsNotFoundBox(const MessageBoxRecord& box, const std::string& missing) {
   if (!missing.empty()) return box.text.rfind(kNotFoundStart + missing + kNotFoundMiddle, 0) == 0;
   return box.text.rfind(kNotFoundStart, 0) == 0 &&
          box.text.find(kNotFoundMiddle) != std::string::npos;
+}
+
+std::string NotFoundBoxMachine(const MessageBoxRecord& box) {
+  if (!IsNotFoundBox(box)) return {};
+  const std::size_t from = box.text.find(kNotFoundMiddle) + std::strlen(kNotFoundMiddle);
+  const std::size_t to = box.text.find(" needs reassigning", from);
+  return to == std::string::npos ? std::string() : box.text.substr(from, to - from);
 }
 
 }  // namespace khost::tessary

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kMostValues = 4096;
 constexpr std::size_t kMostBytes = 1 << 17;
-constexpr int kKinds = static_cast<int>(OpKind::kAskers) + 1;
+constexpr int kKinds = static_cast<int>(OpKind::kBoxAssign) + 1;
 
 enum Field { kMachine, kOther, kA, kB, kC, kD, kValues, kBytes };
 
@@ -45,6 +45,7 @@ const std::vector<Field> kLayouts[kKinds] = {
     {kMachine, kA},                           // kReplace
     {kA},                                     // kRounding
     {kA},                                     // kAskers
+    {kOther, kA, kValues},                    // kBoxAssign
 };
 
 // Every name the battery's songs use, and a few more.

@@ -46,7 +46,7 @@ class Generator {
   }
 
   Op Next() {
-    const int r = rng_.Below(104);
+    const int r = rng_.Below(106);
     if (r < 24) return Tick();
     if (r < 52) return Work();
     if (r < 60) return Midi();
@@ -66,7 +66,15 @@ class Generator {
     if (r < 97) return CallBack();
     if (r < 100) return Replace();
     if (r < 102) return Simple(OpKind::kRounding, rng_.Below(4), "");
-    return Simple(OpKind::kAskers, rng_.Chance(60) ? 1 : 0, "");
+    if (r < 104) return Simple(OpKind::kAskers, rng_.Chance(60) ? 1 : 0, "");
+    return BoxAssign();
+  }
+
+  Op BoxAssign() {
+    Op op = Simple(OpKind::kBoxAssign, rng_.Chance(70) ? 1 : 0, "");
+    op.other = TargetName();
+    Entries(op.values);
+    return op;
   }
 
   // Mostly what a song has; also none, negatives, and more than any machine takes.
@@ -586,6 +594,11 @@ std::string FormatOp(const Op& op) {
     case OpKind::kAskers:
       return op.a == 1 ? "from now on two more threads ask texts and saves during every call"
                        : "no more threads ask";
+    case OpKind::kBoxAssign:
+      return op.a == 1 ? "from now on the user answers a could-not-be-found box in the box: "
+                         "assign dialog, " +
+                             Choices(op, 0) + ", OK"
+                       : "the user answers boxes no more";
     case OpKind::kStorm: {
       std::string s = "trigger storm on " + m + " at " + std::to_string(op.a) + " samples a tick:";
       for (std::size_t i = 0; i + 1 < op.values.size(); i += 2)

@@ -48,6 +48,10 @@ enum class OpKind {
   // While a is 1, two more threads ask the machine's texts and save it during each of its ticks,
   // work calls and MIDI notes, as a host's user interface does.
   kAskers,
+  // While a is 1, the user answers a could-not-be-found box by opening that machine's Assign
+  // dialog from the box's loop (as in a host whose message loop runs there) and choosing machine
+  // `other`, entries as kAssign's values, then OK.
+  kBoxAssign,
 };
 
 struct Op {

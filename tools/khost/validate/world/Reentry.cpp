@@ -28,14 +28,6 @@ Reentry::Seen Reentry::Take() {
   return out;
 }
 
-template <typename F>
-void Reentry::Attributed(bool machines, F work) {
-  const AllocationCounter* counter = CurrentAllocationCounter();
-  const bool was = counter != nullptr ? counter->machines(machines) : true;
-  work();
-  if (counter != nullptr) counter->machines(was);
-}
-
 void Reentry::Hook(Machine&, BuiltinMachine::CallKind kind, Callback& callback) {
   // Texts asked on other threads meet the targets too; only the sequence's own calls call back.
   if (std::this_thread::get_id() != thread_) return;

@@ -48,6 +48,15 @@ class Reentry {
     return counter != nullptr ? counter->end() : 0;
   }
 
+  // Runs `work` as the machine's (true: counted) or the host's own (false).
+  template <typename F>
+  static void Attributed(bool machines, F work) {
+    const AllocationCounter* counter = CurrentAllocationCounter();
+    const bool was = counter != nullptr ? counter->machines(machines) : true;
+    work();
+    if (counter != nullptr) counter->machines(was);
+  }
+
   // What calls back did since the last Take.
   struct Seen {
     bool about = false;     // RunCommand(1): the About box
@@ -61,9 +70,6 @@ class Reentry {
  private:
   void Hook(Machine& target, BuiltinMachine::CallKind kind, Callback& callback);
   void Perform(Machine& m, const Callback& callback);
-  // Runs `work` as the machine's (true: counted) or the host's own (false).
-  template <typename F>
-  static void Attributed(bool machines, F work);
 
   ValidateSubject subject_;
   const std::thread::id thread_ = std::this_thread::get_id();  // the one whose calls call back

@@ -55,7 +55,9 @@ bool TextEnds(const char* text) {
 const std::vector<CheckTitle>& SequenceInvariants() {
   static const std::vector<CheckTitle> invariants{
       {"guards", "every write lands inside a target's value blocks (guard bytes untouched)"},
-      {"boxes", "no message box but the machine's own, each from the call meant to raise it"},
+      {"boxes",
+       "no message box but the machine's own, each from the call meant to raise it, and none "
+       "after OK in the could-not-be-found box about a target that OK replaced"},
       {"allocations", "nothing is allocated while ticking, working or receiving MIDI"},
       {"buffer", "work calls leave the sample buffer alone and return false"},
       {"texts", "value texts are null or NUL-terminated"},
@@ -273,6 +275,17 @@ void World::Execute(const Op& op, Effects& fx) {
     case OpKind::kRounding:
       rounding_ = kRoundings[((op.a % 4) + 4) % 4];
       return;
+    case OpKind::kBoxAssign:
+      boxChoice_.reset();
+      if (op.a == 1 && dialog_) {
+        auto entry = [&](std::size_t at) {
+          return op.values.size() < at + 2 || op.values[at] == 0
+                     ? std::string()
+                     : tessary::EntryStart(static_cast<char>(op.values[at]), op.values[at + 1]);
+        };
+        boxChoice_ = AssignChoice::Pressing(op.other, entry(0), entry(2), true);
+      }
+      return;
     case OpKind::kAskers:
       if (op.a == 1 && !askers_)
         askers_ = std::make_unique<Askers>(subject_.library->Description().ParamCount());
@@ -398,19 +411,45 @@ void World::Apply(const Op& op, int index, Findings& findings) {
   const std::size_t problemsBefore = song_.Problems().size();
   std::vector<MessageBoxRecord> boxes;
   Effects fx;
+  // The machines whose box the user answered in this call, by OK on a choice of machines the song
+  // has: a later box of theirs would be about a target the user replaced.
+  std::vector<std::string> answered;
+  std::string afterAnswer;
+  if (boxChoice_)
+    SetBoxHandler([&](const MessageBoxRecord& box) {
+      const std::string name = tessary::NotFoundBoxMachine(box);
+      Machine* m = Sequencer(name);
+      if (m == nullptr) return;
+      if (std::find(answered.begin(), answered.end(), name) != answered.end()) {
+        if (afterAnswer.empty()) afterAnswer = FormatMessageBox(box);
+        return;
+      }
+      if (boxChoice_->machine.empty() || song_.Find(boxChoice_->machine) != nullptr)
+        answered.push_back(name);
+      Reentry::Attributed(false, [&] {
+        const std::vector<std::string> wrong =
+            AssignThroughDialog(*m, *subject_.library, *boxChoice_);
+        fx.dialog.insert(fx.dialog.end(), wrong.begin(), wrong.end());
+      });
+    });
   {
     // Outermost: the captures of the song's own calls nest inside it and allocate nothing.
     MessageBoxCapture capture(boxes);
     CallScope scope(label_.c_str());
     Execute(op, fx);
   }
+  if (boxChoice_) SetBoxHandler({});
   const std::string at = "operation " + std::to_string(index) + " (" + FormatOp(op) + ")";
   const std::vector<std::string> damage = targets_.GuardDamage();
   if (!damage.empty()) Found(findings, "guards", index, "after " + at + ": " + damage.front());
   const Reentry::Seen back = reentry_.Take();
   for (const MessageBoxRecord& box : boxes)
-    if (!Allowed(op, box, back))
+    if (!Allowed(op, box, back) && !(boxChoice_ && tessary::IsDialogBox(box)))
       Found(findings, "boxes", index, at + " raised " + FormatMessageBox(box));
+  if (!afterAnswer.empty())
+    Found(findings, "boxes", index,
+          at + ": after OK in the could-not-be-found box, a box about what it replaced: " +
+              afterAnswer);
   fx.dialog.insert(fx.dialog.end(), back.dialogProblems.begin(), back.dialogProblems.end());
   if (const Machine* nested = targets_.NestedSend())
     Found(findings, "reentry", index,

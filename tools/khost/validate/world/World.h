@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ class World {
   ValidateSubject subject_;
   bool dialog_;
   Rounding rounding_ = Rounding::kNearest;
-  std::unique_ptr<Askers> askers_;  // while kAskers is on
+  std::unique_ptr<Askers> askers_;         // while kAskers is on
+  std::optional<AssignChoice> boxChoice_;  // while kBoxAssign is on
   Song song_;
   Targets targets_;
   Reentry reentry_;
