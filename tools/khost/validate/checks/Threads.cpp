@@ -59,6 +59,15 @@ void Ask(Machine& m, const Asked& a, Tally& tally) {
                 (a.text.empty() ? std::string("a text") : "\"" + a.text + "\""));
 }
 
+// The machine's saved data, less the kit's byte, saved straight through the interface.
+std::vector<std::uint8_t> SavedOnThisThread(Machine& m) {
+  OutputStream out;
+  m.Calls().Save(out.Raw());
+  const std::vector<std::uint8_t>& bytes = out.Bytes();
+  if (bytes.empty()) return bytes;
+  return {bytes.begin() + 1, bytes.end()};
+}
+
 Asked Now(Machine& m, int position, int value) {
   const char* text = m.Calls().TextForValue(position, value);
   return {position, value, text ? text : ""};
@@ -126,7 +135,7 @@ void TextsAndSaves(const ValidateSubject& subject, Findings& findings) {
       for (const Asked& x : list) Ask(own, x, texts);
       Ask(*a, noteOfA, texts);
       if (n % 8 == 0) {
-        const std::vector<std::uint8_t> now = own.SaveMachineData();
+        const std::vector<std::uint8_t> now = SavedOnThisThread(own);
         saves.Asked();
         if (now != saved)
           saves.Wrong(own.Name() + " saved [" + tessary::SavedDataText(now) + "], not [" +
@@ -174,7 +183,7 @@ void SeenAtOnce(const ValidateSubject& subject, Findings& findings) {
       Machine& m = *machines[static_cast<std::size_t>(current.load())];
       m.Calls().TextForValue(note, 81);
       m.Calls().TextForValue(note + 1, 200);
-      if (n % 16 == 0) m.SaveMachineData();
+      if (n % 16 == 0) SavedOnThisThread(m);
     }
   };
   std::thread second(asker), third(asker);
