@@ -33,6 +33,9 @@ void Threads(const ValidateSubject& s, const ValidateOptions&, khost::validate::
 void Habits(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
   khost::validate::CheckHostHabits(s, r);
 }
+void PastEnd(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckPastEnd(s, r);
+}
 
 struct FaultCase {
   const char* name;
@@ -81,7 +84,8 @@ TEST_P(FaultTest, FailsTheChecksItBreaks) {
   const ValidateSubject subject = FaultySubject(c.fault, error);
   ASSERT_TRUE(subject.library) << error;
   const Lines lines = RunGroup(c, subject);
-  EXPECT_GT(lines.passed, 0) << lines.text;
+  // (The past-end group is one check: its fault leaves nothing to pass.)
+  if (c.group != PastEnd) EXPECT_GT(lines.passed, 0) << lines.text;
   if (c.failing.empty()) {
     EXPECT_TRUE(lines.failed.empty()) << lines.text;
   }
@@ -145,6 +149,7 @@ const FaultCase kCases[] = {
     // Hosts with other threads and habits, a fault for each.
     {"NoFaultThreads", Fault::kNone, Threads, {}},
     {"NoFaultHabits", Fault::kNone, Habits, {}},
+    {"NoFaultPastEnd", Fault::kNone, PastEnd, {}},
     {"StaleShown", Fault::kStaleShown, Threads, {"threads: right after a tick"}},
     {"SharedTextBuffer", Fault::kSharedTextBuffer, Threads, {"threads: texts and saves asked"}},
     {"TextGuardPerMachine",
@@ -211,7 +216,7 @@ const FaultCase kCases[] = {
       "sequences: after each sequence a fresh assignment still plays"},
      2},
     // A load that never ends is reported once the bound runs out, in a child process.
-    {"EndlessName", Fault::kEndlessName, Habits, {"hosts: saved data that ends anywhere"}},
+    {"EndlessName", Fault::kEndlessName, PastEnd, {"hosts: saved data that ends anywhere"}},
     {"CrashOnLongBlock",
      Fault::kCrashOnLongBlock,
      khost::validate::CheckSequences,

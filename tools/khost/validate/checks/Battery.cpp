@@ -56,6 +56,7 @@ int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, 
   validate::CheckThreads(subject, report);
   validate::CheckHostHabits(subject, report);
   validate::CheckSequences(subject, options, report);
+  validate::CheckPastEnd(subject, report);
   report.Summary();
   return report.Failed() == 0 ? 0 : 1;
 }

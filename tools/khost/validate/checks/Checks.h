@@ -31,9 +31,11 @@ void CheckHostileSongs(const ValidateSubject& subject, Report& report);
 // thread while it plays, and two dialogs open at once.
 void CheckDialogs(const ValidateSubject& subject, Report& report);
 
-// Hosts with other habits: rounding modes, reads past the end of saved data, names that differ only
-// in case, a description that lies about its rows.
+// Hosts with other habits: rounding modes, names that differ only in case, a description that lies
+// about its rows.
 void CheckHostHabits(const ValidateSubject& subject, Report& report);
+// Saved data that ends anywhere, whatever the host's reads past the end give.
+void CheckPastEnd(const ValidateSubject& subject, Report& report);
 
 // Texts, saves and dialogs asked from a second and a third thread while a first ticks, works and
 // takes MIDI.

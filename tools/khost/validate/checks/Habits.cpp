@@ -1,7 +1,8 @@
 // Hosts whose habits differ from ours, each told as a scripted check: an audio thread left in
-// another rounding mode, reads past the end of saved data that give zeros, 0xFF, 0xCD or leave the
-// destination alone, machine names that differ only in letter case, and a target whose description
-// lies about its rows.
+// another rounding mode, machine names that differ only in letter case, a target whose description
+// lies about its rows, and (a group of its own, last: on Windows a load that runs away ends the
+// battery) reads past the end of saved data that give zeros, 0xFF, 0xCD or leave the destination
+// alone.
 #include <iterator>
 
 #include "khost/Library.h"
@@ -264,10 +265,6 @@ void CheckHostHabits(const ValidateSubject& subject, Report& report) {
         "hosts: with the audio thread rounding toward zero, upward or downward, every velocity "
         "sent and its text are those of rounding to nearest"},
        Rounded},
-      {{"pastend",
-        "hosts: saved data that ends anywhere, inside a name too, loads and ends whether reads "
-        "past the end give zeros, 0xFF, 0xCD or leave the destination alone"},
-       EndsOfData},
       {{"lyingrows",
         "hosts: a target whose trackMax lies keeps its assignment (saved as loaded, selected in "
         "the dialog)"},
@@ -279,17 +276,25 @@ void CheckHostHabits(const ValidateSubject& subject, Report& report) {
        "dialog and OK without a change keeps every target, one the lists lack too"},
       CaseNames};
   if (DialogAvailable(subject)) parts.push_back(names);
+  ReportParts(subject, report, parts, [](const CheckPart& p, int) { return p.title.title; });
+  if (!DialogAvailable(subject))
+    report.Skip(names.title.title, "the library has no dialog this host can drive");
+}
+
+void CheckPastEnd(const ValidateSubject& subject, Report& report) {
+  const CheckPart part{
+      {"pastend",
+       "hosts: saved data that ends anywhere, inside a name too, loads and ends whether reads "
+       "past the end give zeros, 0xFF, 0xCD or leave the destination alone"},
+      EndsOfData};
   // A load that never ends is named by its case.
   const std::size_t endings = Endings().size();
-  ReportParts(subject, report, parts, [&](const CheckPart& p, int step) {
-    if (p.body != EndsOfData || step < 0 || step >= static_cast<int>(endings * std::size(kEnds)))
-      return p.title.title;
+  ReportParts(subject, report, {part}, [&](const CheckPart& p, int step) {
+    if (step < 0 || step >= static_cast<int>(endings * std::size(kEnds))) return p.title.title;
     const auto s = static_cast<std::size_t>(step);
     return "loading saved data " + Endings()[s % endings].first + ", reads past the end giving " +
            kEnds[s / endings].what;
   });
-  if (!DialogAvailable(subject))
-    report.Skip(names.title.title, "the library has no dialog this host can drive");
 }
 
 }  // namespace khost::validate
