@@ -58,7 +58,7 @@ InputStream::InputStream(std::vector<std::uint8_t> bytes, EndOfData end)
     : object_{Table(), this}, bytes_(std::move(bytes)), end_(end) {}
 
 void InputStream::Read(void* destination, int count) {
-  reads_.push_back(count);
+  if (reads_.size() < kKeptReads) reads_.push_back(count);
   if (count <= 0 || !destination) return;
   const auto wanted = static_cast<std::size_t>(count);
   const std::size_t available = std::min(wanted, Remaining());

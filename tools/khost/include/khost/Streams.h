@@ -57,6 +57,9 @@ class InputStream {
   std::size_t Remaining() const { return bytes_.size() - position_; }
   // Bytes asked for past the end of the data, over all reads.
   std::size_t BytesPastEnd() const { return pastEnd_; }
+  // The sizes of the first kKeptReads reads (a machine that never stops reading must not make the
+  // host run out of memory before the watchdog sees it).
+  static constexpr std::size_t kKeptReads = 1 << 16;
   const std::vector<int>& ReadSizes() const { return reads_; }
 
   void Read(void* destination, int count);
