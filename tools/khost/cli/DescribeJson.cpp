@@ -16,9 +16,9 @@ struct BitName {
 };
 
 constexpr BitName kMachineFlags[] = {
-    {0x01, "mono to stereo"},     {0x02, "plays waves"},       {0x04, "uses lib interface"},
-    {0x08, "uses instruments"},   {0x10, "does input mixing"}, {0x20, "no output"},
-    {0x40, "control machine"},    {0x80, "internal aux"},
+    {0x01, "mono to stereo"},   {0x02, "plays waves"},       {0x04, "uses lib interface"},
+    {0x08, "uses instruments"}, {0x10, "does input mixing"}, {0x20, "no output"},
+    {0x40, "control machine"},  {0x80, "internal aux"},
 };
 
 constexpr BitName kParamFlags[] = {{0x01, "wave"}, {0x02, "state"}, {0x04, "tick on edit"}};
@@ -89,8 +89,8 @@ Json Attribute(int index, const AttrDesc& a) {
 
 }  // namespace
 
-void PrintDescriptionJson(const std::string& library, const MachineDesc& d,
-                          const ValueTexts& texts, std::ostream& out) {
+void PrintDescriptionJson(const std::string& library, const MachineDesc& d, const ValueTexts& texts,
+                          std::ostream& out) {
   Json j;
   j["library"] = JsonText(library);
   j["name"] = JsonText(d.fullName);
@@ -105,11 +105,11 @@ void PrintDescriptionJson(const std::string& library, const MachineDesc& d,
   j["textsAsked"] = texts.created ? Json({{"tracks", texts.tracks}}) : Json(nullptr);
   Json params = Json::array();
   for (std::size_t i = 0; i < d.globals.size(); ++i)
-    params.push_back(Parameter("global", static_cast<int>(i), static_cast<int>(i), d.globals[i],
-                               texts));
+    params.push_back(
+        Parameter("global", static_cast<int>(i), static_cast<int>(i), d.globals[i], texts));
   for (std::size_t i = 0; i < d.tracks.size(); ++i)
-    params.push_back(Parameter("track", static_cast<int>(i),
-                               static_cast<int>(d.globals.size() + i), d.tracks[i], texts));
+    params.push_back(Parameter("track", static_cast<int>(i), static_cast<int>(d.globals.size() + i),
+                               d.tracks[i], texts));
   for (std::size_t i = 0; i < d.attributes.size(); ++i)
     params.push_back(Attribute(static_cast<int>(i), d.attributes[i]));
   j["parameters"] = params;
