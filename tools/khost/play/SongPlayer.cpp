@@ -322,8 +322,8 @@ class Player {
       es.insert(es.begin() + static_cast<std::ptrdiff_t>(at), std::move(e));
     }
     if (seen.steps == 0 && call.intoSavedTargets) {
-      // The tick that looks them up: the next one after a work call, or after the first tick's
-      // events; later events come before the tick of their own tick.
+      // The tick that looks them up: after a work call, or an event of tick 0 (before any work),
+      // the next one; after an event of a later tick, that tick's own, which follows its events.
       const int lookup = inWork_ || tick_ == 0 ? tick_ + 1 : tick_;
       for (int step : call.steps)
         Warn(m, step,

@@ -98,17 +98,16 @@ TEST(TimelineJsonTest, DemoLinesHoldTheWholeTimeline) {
   const Timeline t = DemoTimeline();
   ASSERT_EQ(lines.size(), t.entries.size() + 2) << "the song, its entries, the picture";
 
-  EXPECT_EQ(lines.front(),
-            Json({{"kind", "song"},
-                  {"song", "demo"},
-                  {"comment", t.comment},
-                  {"tempo",
-                   {{"samplesPerTick", 5292},
-                    {"sampleRate", 44100},
-                    {"beatsPerMinute", 125},
-                    {"ticksPerBeat", 4}}},
-                  {"blockSize", 256},
-                  {"ticks", 48}}));
+  EXPECT_EQ(lines.front(), Json({{"kind", "song"},
+                                 {"song", "demo"},
+                                 {"comment", t.comment},
+                                 {"tempo",
+                                  {{"samplesPerTick", 5292},
+                                   {"sampleRate", 44100},
+                                   {"beatsPerMinute", 125},
+                                   {"ticksPerBeat", 4}}},
+                                 {"blockSize", 256},
+                                 {"ticks", 48}}));
   for (std::size_t i = 0; i < t.entries.size(); ++i) {
     SCOPED_TRACE(i);
     ExpectEntry(lines[i + 1], t.entries[i]);
@@ -208,9 +207,9 @@ TEST(TimelineJsonTest, PictureOnStandardOutput) {
 TEST(TimelineJsonTest, MachineTextsBecomeUtf8) {
   const std::pair<std::string, std::string> cases[] = {
       {"Note 81", "Note 81"},
-      {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},         // Latin-1
-      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // UTF-8 already
-      {"\xC3", "\xC3\x83"},                        // a sequence cut short is Latin-1
+      {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},            // Latin-1
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},    // UTF-8 already
+      {"\xC3", "\xC3\x83"},                          // a sequence cut short is Latin-1
       {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate is not UTF-8
       {"\x80\xFF", "\xC2\x80\xC3\xBF"},
   };
