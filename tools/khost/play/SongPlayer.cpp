@@ -332,10 +332,10 @@ class Player {
                  Decimal(lookup) + ")");
     } else if (follower && !agree && seen.steps > 0) {
       Warn(m, -1,
-           "khost's account of " + m.Name() + "'s step clock has " +
+           "khost's account of " + m.Name() + "'s step clock plays " +
                Decimal(static_cast<std::int64_t>(call.steps.size())) +
-               " steps in this call, but steps reached other machines " + Decimal(seen.steps) +
-               " times: the step column shows ? for them");
+               " steps in this call, but khost saw " + Decimal(seen.steps) +
+               " reach other machines: the step column shows ? for them");
     }
   }
 

@@ -1,12 +1,17 @@
 // khost's account of the machine's step clock against the machine itself: seeded random ticks,
 // work blocks, track counts and MIDI notes go to both, and after every call the account must have
-// played as many steps as reached the target, the very steps whose notes it received.
+// played as many steps as reached the target, the very steps whose notes it received. And the
+// timeline of a machine whose clock runs otherwise than the account says.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <sstream>
 
+#include "khost/Calls.h"
 #include "khost/Kit.h"
 #include "khost/Song.h"
+#include "play/SongPlayer.h"
 #include "tessary/SavedTargets.h"
 #include "tessary/StepFollower.h"
 #include "tessary/Tessary.h"
@@ -133,6 +138,78 @@ TEST_P(StepFollowerTest, PlaysTheStepsTheMachinePlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StepFollowerTest, ::testing::Values(1u, 2u, 3u, 4u));
+
+// The real library, each of whose machines counts every work block twice: its clock runs at twice
+// the speed the account gives it.
+std::shared_ptr<Library> gReal;
+void* const* gOriginal = nullptr;
+std::array<void*, mi::kCount> gTable;
+
+bool KH_THISCALL OnSamplesTwice(void* self, float* buffer, int count, int mode) {
+  using OnSamples = bool(KH_THISCALL*)(void*, float*, int, int);
+  const auto original = reinterpret_cast<OnSamples>(gOriginal[mi::kOnSamples]);
+  original(self, buffer, count, mode);
+  return original(self, buffer, count, mode);
+}
+
+void* CreateFastMachine() {
+  void* m = gReal->CreateMachine();
+  if (m == nullptr) return nullptr;
+  gOriginal = MachineCalls(m).Table();
+  for (int i = 0; i < mi::kCount; ++i) gTable[static_cast<std::size_t>(i)] = gOriginal[i];
+  gTable[mi::kOnSamples] = reinterpret_cast<void*>(&OnSamplesTwice);
+  *static_cast<void* const**>(m) = gTable.data();
+  return m;
+}
+
+const CMachineInfo* GetRealInfo() { return gReal->GetInfo(); }
+
+TEST(StepFollowerTimelineTest, WhereTheAccountAndTheMachineDifferTheStepIsUnknown) {
+  std::string error;
+  gReal = Library::Open(BesideExecutable(tessary::LibraryFile()), error);
+  ASSERT_TRUE(gReal) << error;
+  SongFile song;
+  song.name = "fast.json";
+  song.samplesPerTick = 1024;
+  song.beatsPerMinute = 0;
+  song.blockSize = 256;
+  song.ticks = 3;
+  SongMachine seq;
+  seq.name = "Seq";
+  seq.library = Library::FromFunctions(GetRealInfo, CreateFastMachine, gReal->Name());
+  seq.desc = seq.library->Description();
+  seq.tracks = 2;
+  seq.savedData =
+      tessary::EncodeTargets(tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0),
+                             tessary::SavedTarget::To("Synth", tessary::kTrackTarget, 1));
+  SongRow row;
+  row.values = {{Index(seq.desc.globals, tessary::kTriggerLabel), -1, 0}, {0, 0, 81}, {0, 1, 83}};
+  seq.rows = {row};
+  SongMachine synth;
+  synth.name = "Synth";
+  synth.builtin = BuiltinSpec::Synth();
+  synth.desc = BuiltinMachine(*synth.builtin).Desc();
+  song.machines = {seq, synth};
+
+  Timeline timeline;
+  ASSERT_TRUE(PlaySong(song, timeline, error)) << error;
+  int unknown = 0, warnings = 0;
+  for (const TimelineEntry& e : timeline.entries) {
+    if (e.kind == TimelineEntry::Kind::kValue && e.from == "Seq") {
+      unknown += e.step == kUnknownStep;
+      EXPECT_EQ(e.step, kUnknownStep) << "a step the account did not play is named";
+    }
+    if (e.kind == TimelineEntry::Kind::kWarning && e.text.rfind("khost's account of Seq", 0) == 0)
+      ++warnings;
+  }
+  EXPECT_GT(unknown, 0);
+  EXPECT_GT(warnings, 0);
+  // The first step after the lookup, at twice the speed the account gives the clock.
+  std::ostringstream text;
+  PrintTimeline(timeline, text);
+  EXPECT_NE(text.str().find("\n  1024     1     ?  Synth    Seq   Note"), std::string::npos)
+      << text.str();
+}
 
 }  // namespace
 }  // namespace khost
