@@ -8,34 +8,17 @@
 namespace khost {
 namespace {
 
-// The names Buzz gives the bits of a machine's kind and flags; a bit without a name is shown in
-// hexadecimal.
-struct BitName {
-  std::int32_t bit;
-  const char* name;
-};
+// Of a machine's kind, this tool names only what it knows for certain: 1 is a generator, which
+// this machine is. Flags are listed bit by bit in hexadecimal, since their meaning is the host's.
+const char* KindName(std::int32_t kind) { return kind == 1 ? "generator" : nullptr; }
 
-constexpr BitName kMachineFlags[] = {
-    {0x01, "mono to stereo"},   {0x02, "plays waves"},       {0x04, "uses lib interface"},
-    {0x08, "uses instruments"}, {0x10, "does input mixing"}, {0x20, "no output"},
-    {0x40, "control machine"},  {0x80, "internal aux"},
-};
-
-constexpr BitName kParamFlags[] = {{0x01, "wave"}, {0x02, "state"}, {0x04, "tick on edit"}};
-
-const char* const kMachineKinds[] = {"master", "generator", "effect"};
-
-template <std::size_t N>
-Json Flags(std::int32_t flags, const BitName (&names)[N]) {
-  Json decoded = Json::array();
+Json Flags(std::int32_t flags) {
+  Json bits = Json::array();
   for (int b = 0; b < 32; ++b) {
-    const std::int32_t bit = static_cast<std::int32_t>(std::uint32_t{1} << b);
-    if ((flags & bit) == 0) continue;
-    const char* name = nullptr;
-    for (const BitName& n : names) name = n.bit == bit ? n.name : name;
-    decoded.push_back(name ? std::string(name) : HexNumber(static_cast<std::uint32_t>(bit)));
+    const auto bit = std::uint32_t{1} << b;
+    if ((static_cast<std::uint32_t>(flags) & bit) != 0) bits.push_back(HexNumber(bit));
   }
-  return {{"code", flags}, {"names", decoded}};
+  return {{"code", flags}, {"bits", bits}};
 }
 
 Json Text(const ValueText& t) {
@@ -56,7 +39,7 @@ Json Parameter(const char* kind, int index, int position, const ParamDesc& p,
   j["highest"] = p.highest;
   j["default"] = p.valueDefault;
   j["noValue"] = p.valueNone;
-  j["flags"] = Flags(p.flags, kParamFlags);
+  j["flags"] = Flags(p.flags);
   if (texts.created && static_cast<std::size_t>(position) < texts.params.size()) {
     const ParamValueTexts& t = texts.params[position];
     j["texts"] = {{"lowest", Text(t.lowest)},
@@ -96,11 +79,10 @@ void PrintDescriptionJson(const std::string& library, const MachineDesc& d, cons
   j["name"] = JsonText(d.fullName);
   j["shortName"] = JsonText(d.shortLabel);
   j["author"] = JsonText(d.authorText);
-  const bool knownKind = d.machineKind >= 0 && d.machineKind < 3;
-  j["kind"] = {{"code", d.machineKind},
-               {"name", knownKind ? Json(kMachineKinds[d.machineKind]) : Json(nullptr)}};
+  const char* kind = KindName(d.machineKind);
+  j["kind"] = {{"code", d.machineKind}, {"name", kind != nullptr ? Json(kind) : Json(nullptr)}};
   j["interfaceVersion"] = d.interfaceVersion;
-  j["flags"] = Flags(d.infoFlags, kMachineFlags);
+  j["flags"] = Flags(d.infoFlags);
   j["tracks"] = {{"min", d.trackMin}, {"max", d.trackMax}};
   j["textsAsked"] = texts.created ? Json({{"tracks", texts.tracks}}) : Json(nullptr);
   Json params = Json::array();

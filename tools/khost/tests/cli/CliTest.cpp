@@ -171,7 +171,7 @@ TEST(CliTest, DescribeJsonHoldsTheWholeDescription) {
   EXPECT_EQ(j["author"], "Orvander (Korvex)");
   EXPECT_EQ(j["kind"], Json({{"code", 1}, {"name", "generator"}}));
   EXPECT_EQ(j["interfaceVersion"], 15);
-  EXPECT_EQ(j["flags"], Json({{"code", 32}, {"names", {"no output"}}}));
+  EXPECT_EQ(j["flags"], Json({{"code", 32}, {"bits", {"0x20"}}}));
   EXPECT_EQ(j["tracks"], Json({{"min", 1}, {"max", 128}}));
   EXPECT_EQ(j["textsAsked"], Json({{"tracks", 1}}));
   EXPECT_EQ(j["commands"], Json({"Assign", "About..."}));
@@ -201,7 +201,7 @@ TEST(CliTest, DescribeJsonHoldsTheWholeDescription) {
     EXPECT_EQ(q["default"], p.valueDefault);
     EXPECT_EQ(q["noValue"], p.valueNone);
     EXPECT_EQ(q["flags"]["code"], p.flags);
-    EXPECT_EQ(q["flags"]["names"], p.flags == 2 ? Json({"state"}) : Json::array());
+    EXPECT_EQ(q["flags"]["bits"], p.flags == 2 ? Json({"0x2"}) : Json::array());
     // The texts' values: the range, or 0 and 1 for a switch.
     const bool onOff = p.type == kSwitch;
     EXPECT_EQ(q["texts"]["lowest"]["value"], onOff ? 0 : p.lowest);
@@ -237,7 +237,7 @@ TEST(CliTest, DescribeJsonHoldsTheWholeDescription) {
   EXPECT_EQ(texts(9), Json({nullptr, nullptr, nullptr}));
 }
 
-// Kinds, types and flag bits without a name keep their codes; 8-bit texts become UTF-8.
+// Kinds and types without a name keep their codes, flags are listed bit by bit; 8-bit texts become UTF-8.
 TEST(CliTest, DescribeJsonDecodesWhatItKnowsAndKeepsTheRest) {
   MachineDesc d = BuiltinMachine(BuiltinSpec::WithAttributes()).Desc();
   d.machineKind = 9;
@@ -250,12 +250,11 @@ TEST(CliTest, DescribeJsonDecodesWhatItKnowsAndKeepsTheRest) {
   PrintDescriptionJson("x", d, ValueTexts{}, out);
   const Json j = ParsedJson(out.str());
   EXPECT_EQ(j["kind"], Json({{"code", 9}, {"name", nullptr}}));
-  EXPECT_EQ(j["flags"],
-            Json({{"code", 0x121}, {"names", {"mono to stereo", "no output", "0x100"}}}));
+  EXPECT_EQ(j["flags"], Json({{"code", 0x121}, {"bits", {"0x1", "0x20", "0x100"}}}));
   EXPECT_EQ(j["textsAsked"], nullptr);
   const Json& p = j["parameters"][0];
   EXPECT_EQ(p["type"], Json({{"code", 7}, {"name", nullptr}}));
-  EXPECT_EQ(p["flags"], Json({{"code", 0x15}, {"names", {"wave", "tick on edit", "0x10"}}}));
+  EXPECT_EQ(p["flags"], Json({{"code", 0x15}, {"bits", {"0x1", "0x4", "0x10"}}}));
   EXPECT_EQ(p["label"], "Hauteur \u00E9t\u00E9");
   EXPECT_EQ(p["texts"], nullptr);
   EXPECT_EQ(j["warnings"], Json({"the parameter list does not end in null"}));
