@@ -237,7 +237,8 @@ TEST(CliTest, DescribeJsonHoldsTheWholeDescription) {
   EXPECT_EQ(texts(9), Json({nullptr, nullptr, nullptr}));
 }
 
-// Kinds and types without a name keep their codes, flags are listed bit by bit; 8-bit texts become UTF-8.
+// Kinds and types without a name keep their codes, flags are listed bit by bit; 8-bit texts
+// become UTF-8.
 TEST(CliTest, DescribeJsonDecodesWhatItKnowsAndKeepsTheRest) {
   MachineDesc d = BuiltinMachine(BuiltinSpec::WithAttributes()).Desc();
   d.machineKind = 9;
