@@ -2,7 +2,8 @@
 # it prints with the file GOLDEN; with PICTURE and GOLDEN_PICTURE, also the file it wrote. A Windows
 # program writes \r\n, which is compared as \n. On a difference the output is kept beside the
 # golden name in WORKDIR, for a diff. With BINARY, the output must be GOLDEN's bytes, \r and all:
-# it is compared as files, since CMake's strings drop the \r of a line end.
+# it is compared as files, since CMake's strings drop the \r of a line end. With the environment
+# variable KT_UPDATE_GOLDEN set, what it prints and draws becomes the golden files instead.
 string(REPLACE "|" ";" args "${ARGS}")
 if(BINARY)
   get_filename_component(name ${GOLDEN} NAME)
@@ -23,6 +24,13 @@ execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
 string(REPLACE "\r\n" "\n" out "${out}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} ${args}: exit ${rc}\n${err}")
+endif()
+if(DEFINED ENV{KT_UPDATE_GOLDEN})
+  file(WRITE ${GOLDEN} "${out}")
+  if(PICTURE)
+    file(COPY_FILE ${WORKDIR}/${PICTURE} ${GOLDEN_PICTURE})
+  endif()
+  return()
 endif()
 get_filename_component(name ${GOLDEN} NAME)
 file(READ ${GOLDEN} golden)
