@@ -96,7 +96,7 @@ const char* KH_THISCALL HostCallbacks::QueryMachineName(void* self, CHostMachine
   Machine* m = h.song_.ByRecord(record);
   if (!m && record) h.song_.Note("QueryMachineName with a record that is not of this song");
   if (!m || m->nameIsNull_ || m->cleanedUp_) return nullptr;
-  return m->name_.c_str();
+  return m->nameIsEmpty_ ? "" : m->name_.c_str();
 }
 
 // ---- ValueFrame --------------------------------------------------------------------------------

@@ -166,6 +166,7 @@ const FaultCase kCases[] = {
      Fault::kRoundingVelocity,
      Habits,
      {"hosts: with the audio thread rounding"}},
+    {"SavesEmptyName", Fault::kSavesEmptyName, Habits, {"hosts: a target removed"}},
     {"CaseBlindName",
      Fault::kCaseBlindName,
      Habits,

@@ -415,7 +415,23 @@ void KH_THISCALL MidiNoteIn(void* self, int channel, int note, int velocity) {
                                                                              velocity);
 }
 
+// The note target's machine, which the host answers no name for now (removed).
+bool NoteOnNameless(void* self) {
+  const TargetView* t = NoteTarget(self);
+  if (t == nullptr || !t->assigned || t->machine == nullptr) return false;
+  const char* name =
+      CallPosition<const char*>(HostOf(self), khost::host::kQueryMachineName, t->machine);
+  return name != nullptr && *name == 0;
+}
+
 void KH_THISCALL OnSave(void* self, khost::CMachineDataOutput* out) {
+  if (gFault == Fault::kSavesEmptyName && NoteOnNameless(self)) {
+    const std::vector<std::uint8_t> nameless = khost::tessary::EncodeTargets(
+        khost::tessary::SavedTarget::To("", khost::tessary::kGlobalTarget, 0),
+        khost::tessary::SavedTarget::To("", khost::tessary::kTrackTarget, 1));
+    khost::WriteBytesTo(out, nameless.data(), static_cast<int>(nameless.size()));
+    return;
+  }
   if (gFault == Fault::kStaleShown) {
     Kept* kept = KeptOf(self);
     if (kept != nullptr && kept->stale) {

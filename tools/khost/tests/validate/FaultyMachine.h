@@ -39,6 +39,7 @@ enum class Fault {
   kEndlessName,          // Load reads a name until its NUL, however long reads past the end go
   kRoundingVelocity,     // velocities come out one lower unless the thread rounds to nearest
   kCaseBlindName,        // finds a target's machine by its name letter case aside, the first one
+  kSavesEmptyName,       // saves a target whose machine the host no longer names under ""
 };
 
 // The faulty library (null, with the reason in `error`, when the real one cannot be opened) and

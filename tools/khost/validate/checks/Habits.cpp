@@ -1,8 +1,8 @@
 // Hosts whose habits differ from ours, each told as a scripted check: an audio thread left in
 // another rounding mode, machine names that differ only in letter case, a target whose description
-// lies about its rows, and (a group of its own, last: on Windows a load that runs away ends the
-// battery) reads past the end of saved data that give zeros, 0xFF, 0xCD or leave the destination
-// alone.
+// lies about its rows, a removed machine's empty name, and (a group of its own, last: on Windows a
+// load that runs away ends the battery) reads past the end of saved data that give zeros, 0xFF,
+// 0xCD or leave the destination alone.
 #include <iterator>
 
 #include "khost/Library.h"
@@ -257,6 +257,37 @@ void LyingRows(const ValidateSubject& subject, Findings& findings) {
   }
 }
 
+// ---- a target removed, saved before the next tick ----------------------------------------------
+
+void RemovedThenSaved(const ValidateSubject& subject, Findings& findings) {
+  Checker c(findings, "removedname");
+  CallScope scope("hosts: a target removed, and the machine saved before its next tick");
+  Bench bench(subject);
+  Machine* gone = bench.GetTargets().Add(bench.GetSong(), {"Gone", BuiltinSpec::Synth()});
+  Machine* m = bench.Add("Seq", Bench::DataFor("Gone"), 4);
+  if (gone == nullptr || m == nullptr || !bench.CanPlay())
+    return c.Add("could not set up the song");
+  bench.PlayStep(*m, *gone, 81);
+  // As Buzz does: the removed machine's record stays valid for a while and answers no name.
+  bench.GetSong().Remove("Gone");
+  gone->AnswerNameAsEmpty(true);
+  const Bytes none = tessary::EncodeTargets({}, {});
+  const Bytes before = m->SaveMachineData();
+  if (before != none)
+    c.Add("saved right after its target was removed: [" + tessary::SavedDataText(before) +
+          "], not unassigned");
+  bench.EmptyTick(*m);
+  const Bytes after = m->SaveMachineData();
+  if (after != none)
+    c.Add("saved after the next tick: [" + tessary::SavedDataText(after) + "], not unassigned");
+  bench.GetSong().TakeMessageBoxes();
+  if (Machine* again = bench.Add("Again", before, 4)) {
+    bench.EmptyTick(*again);
+    for (const MessageBoxRecord& box : bench.GetSong().TakeMessageBoxes())
+      c.Add("what it saved loads with " + FormatMessageBox(box));
+  }
+}
+
 }  // namespace
 
 void CheckHostHabits(const ValidateSubject& subject, Report& report) {
@@ -269,6 +300,10 @@ void CheckHostHabits(const ValidateSubject& subject, Report& report) {
         "hosts: a target whose trackMax lies keeps its assignment (saved as loaded, selected in "
         "the dialog)"},
        LyingRows},
+      {{"removedname",
+        "hosts: a target removed (the host answering an empty name) is saved as unassigned, "
+        "before the next tick and after"},
+       RemovedThenSaved},
   };
   const CheckPart names{
       {"casenames",
