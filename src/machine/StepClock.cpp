@@ -146,8 +146,8 @@ void mi::PlayStep(int32_t step) {
   const auto noteValue = [note](const CParameterInfo&) { return note; };
   // The velocity is scaled onto the range its target has at its send, by the description that
   // send asked for (another machine's tick may have come in between).
-  const auto velocity = [ v = stepVel[step], scale = velScale ](const CParameterInfo& p)
-      __attribute__((always_inline)) {
+  const auto velocity = [ v = stepVel[step], scale = velScale.load(std::memory_order_relaxed) ](
+      const CParameterInfo& p) __attribute__((always_inline)) {
     return VelocityOnto(p, v, scale);
   };
 
@@ -181,5 +181,5 @@ int32_t mi::ScaleVelocityFor(const CTargetParam& target, int32_t v) const {
   // The range is the one the target has now: its description is asked for afresh.
   CParameterInfo attribute;
   const CParameterInfo* p = target.CurrentDescriptor(attribute);
-  return p != nullptr ? VelocityOnto(*p, v, velScale) : v;
+  return p != nullptr ? VelocityOnto(*p, v, velScale.load(std::memory_order_relaxed)) : v;
 }

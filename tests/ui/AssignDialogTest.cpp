@@ -240,18 +240,29 @@ TEST(AssignDialog, OkTakesTheChoicesCancelChangesNothing) {
        },
        kOkButton, "Synth G2", "-"},
       {"both picked", bothOnTwin, pickOnSynth, kOkButton, "Synth G2", "Synth G1"},
-      {"velocity follows the note's machine",
+      // OK changes only what the user changed: the velocity list shows the note's machine, but
+      // the user chose nothing in it.
+      {"velocity on another machine stays there",
        [](mi& s) {
          s.noteTarget->Assign("Synth", tkTrack, 0);
          s.velTarget->Assign("Twin", tkTrack, 1);
        },
-       nothing, kOkButton, "Synth T0", "Synth T1"},
-      {"velocity without an entry there is dropped",
+       nothing, kOkButton, "Synth T0", "Twin T1"},
+      {"velocity without an entry on the note's machine stays",
        [](mi& s) {
          s.noteTarget->Assign("Synth", tkTrack, 0);
          s.velTarget->Assign("Drum", tkGlobal, 0);
        },
-       nothing, kOkButton, "Synth T0", "-"},
+       nothing, kOkButton, "Synth T0", "Drum G0"},
+      {"velocity moved to the note's machine once picked",
+       [](mi& s) {
+         s.noteTarget->Assign("Synth", tkTrack, 0);
+         s.velTarget->Assign("Twin", tkTrack, 1);
+       },
+       [](Song&, MemoryDialog& d) { Song::Pick(d, plVelocity, "[G] 0: Volume"); }, kOkButton,
+       "Synth T0", "Synth G0"},
+      {"a selection cleared drops its target", bothOnTwin,
+       [](Song&, MemoryDialog& d) { d.SelectEntry(plVelocity, -1); }, kOkButton, "Twin T0", "-"},
       {"pending target assigned", [](mi& s) { MakePending(*s.noteTarget); },
        [](Song& t, MemoryDialog& d) {
          t.Choose(d, "Drum");
