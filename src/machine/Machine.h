@@ -111,10 +111,7 @@ class mi final : public CMDKMachineInterface {
   void ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
 
   // Steps the tables may be indexed with: numTracks, bounded to the tables' size.
-  int32_t ActiveSteps() const {
-    const int32_t n = numTracks.load(std::memory_order_relaxed);
-    return n < 0 ? 0 : (n > kMaxTracks ? kMaxTracks : n);
-  }
+  int32_t ActiveSteps() const { return activeSteps; }
 
   CTargetParam* noteTarget = nullptr;
   CTargetParam* velTarget = nullptr;
@@ -160,6 +157,12 @@ class mi final : public CMDKMachineInterface {
   // Counts every change of the clock made by a tick, a MIDI note or a stop, so that a step loop
   // can tell that a call from inside a send moved the clock under it.
   uint32_t clockChanges = 0;
+  // ActiveSteps, set with numTracks, for the machine's own calls: a plain field, which the step
+  // loop reads without an atomic's cost.
+  int32_t activeSteps = 0;
+  // velScale as the step player reads it: the same value, set by the same tick, without an
+  // atomic's load on every step.
+  float playScale = 1.0f;
   // A tick has set samplesPerStep; until then a step lasts one tick at the host's tempo.
   bool stepTimed = false;
   // The threads borrowing the Note and the Velocity text from the targets right now: a chain of

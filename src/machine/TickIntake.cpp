@@ -37,8 +37,10 @@ void mi::ProcessTick() {
   ++clockChanges;
   stepTimed = true;
 
-  if (gvals.velMult != 255)
-    velScale.store(static_cast<float>(gvals.velMult * 0.0078125), std::memory_order_relaxed);
+  if (gvals.velMult != 255) {
+    playScale = static_cast<float>(gvals.velMult * 0.0078125);
+    velScale.store(playScale, std::memory_order_relaxed);
+  }
   if (gvals.targetTrack != 255) destTrack = gvals.targetTrack;
   if (gvals.stepLength != 0) stepLen = gvals.stepLength;
   if (gvals.stepLenDiv != 0) stepDiv = gvals.stepLenDiv;
@@ -90,6 +92,7 @@ void mi::SetTrackCount(int32_t count) {
     }
   }
   numTracks.store(count, std::memory_order_relaxed);
+  activeSteps = count < 0 ? 0 : (count > kMaxTracks ? kMaxTracks : count);
 }
 
 void mi::StopPlayback() {

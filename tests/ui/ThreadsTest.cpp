@@ -1,5 +1,5 @@
-// Texts, saves and dialogs asked on other threads while the machine ticks, and on several threads at
-// once: each gets its own machine's answer, never older than what the machine's last call did.
+// Texts, saves and dialogs asked on other threads while the machine ticks, and on several threads
+// at once: each gets its own machine's answer, never older than what the machine's last call did.
 // Run natively, under ThreadSanitizer and under Wine.
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ namespace dialogtest {
 namespace {
 
 // Saved data: the note target on Synth's track parameter 0, the velocity target unassigned.
-const std::vector<uint8_t> kNoteOnSynth{1, 0xFF, 'S', 'y', 'n', 't', 'h', 0, 0, 0,
-                                        0, 0,    2,   0,   0,   0,   1,   0};
+const std::vector<uint8_t> kNoteOnSynth{1, 0xFF, 'S', 'y', 'n', 't', 'h', 0, 0,
+                                        0, 0,    0,   2,   0,   0,   0,   1, 0};
 
 constexpr char kSynthText[] = "Synth's text";
 
@@ -75,8 +75,8 @@ TEST(Threads, TextsWhileTheTickAndTheTrackCountChange) {
   std::thread audio([&] {
     for (int i = 0; !stop.load() || i < 1000; ++i) {
       m.SetTrackCount(i % 2 == 0 ? 4 : 8);
-      m.gvals = GlobalValues{0, 0, 0, 255, 255, 255, 255, static_cast<uint8_t>(i % 2 ? 128 : 64),
-                             255};
+      m.gvals =
+          GlobalValues{0, 0, 0, 255, 255, 255, 255, static_cast<uint8_t>(i % 2 ? 128 : 64), 255};
       m.ProcessTick();
     }
   });
