@@ -150,6 +150,16 @@ TEST(Threads, OkOnSeveralThreadsAtOnceKeepsEachChoiceWhole) {
     m.stepVel[i] = 254;
   }
   m.OnSamples(nullptr, 1, 0);
+  // Save from inside a send, on the audio thread, while the dialogs offer.
+  std::atomic<int> savedInside{0}, wrongInside{0};
+  for (const char* name : {"Synth", "Twin"})
+    static_cast<fake::TestMachine*>(CTargetParam::TargetInterface(song.host.RecordOf(name)))
+        ->onTick = [&] {
+      const std::vector<uint8_t> saved = song.host.Save(m);
+      const std::string machine(reinterpret_cast<const char*>(saved.data()) + 2);
+      ++savedInside;
+      if (machine != "Synth" && machine != "Twin") ++wrongInside;
+    };
   std::atomic<bool> stop{false};
   std::thread audio([&] {
     song.host.timing.samplesPerTick = 512;
@@ -184,6 +194,8 @@ TEST(Threads, OkOnSeveralThreadsAtOnceKeepsEachChoiceWhole) {
   stop.store(true);
   audio.join();
   m.Settle();
+  EXPECT_GT(savedInside.load(), 0);
+  EXPECT_EQ(wrongInside.load(), 0);
   const std::string note = song.Describe(*m.noteTarget);
   const std::string vel = song.Describe(*m.velTarget);
   EXPECT_TRUE((note == "Twin T0" && vel == "Twin T1") || (note == "Synth G2" && vel == "Synth G0"))
