@@ -30,8 +30,8 @@ bool Await(Condition condition) {
   return true;
 }
 
-// A tick that resolves a loaded target, while another thread asks the same machine for its Note
-// text all the time: as soon as the tick has returned, the text is the target's.
+// A tick that resolves a loaded target, while four other threads ask the same machine for its
+// Note text all the time: as soon as the tick has returned, the text is the target's.
 TEST(Threads, WhatATickResolvedIsSeenOnceItReturns) {
   fake::Host host;
   host.Add("Synth", MixerDescription()).sharedText = [](int32_t, int32_t) { return kSynthText; };
@@ -43,10 +43,12 @@ TEST(Threads, WhatATickResolvedIsSeenOnceItReturns) {
   }
   std::atomic<mi*> asked{nullptr};
   std::atomic<bool> stop{false};
-  std::thread ui([&] {
-    while (!stop.load())
-      if (mi* m = asked.load()) m->TextForValue(ppNote, 81);
-  });
+  std::vector<std::thread> ui;
+  for (int t = 0; t < 4; ++t)
+    ui.emplace_back([&] {
+      while (!stop.load())
+        if (mi* m = asked.load()) m->TextForValue(ppNote, 81);
+    });
   int stale = 0;
   for (mi* m : machines) {
     asked.store(m);
@@ -55,7 +57,7 @@ TEST(Threads, WhatATickResolvedIsSeenOnceItReturns) {
     if (m->TextForValue(ppNote, 81) != kSynthText) ++stale;
   }
   stop.store(true);
-  ui.join();
+  for (std::thread& t : ui) t.join();
   EXPECT_EQ(stale, 0) << "texts right after the tick that still showed the loaded record";
 }
 
