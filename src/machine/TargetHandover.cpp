@@ -18,9 +18,8 @@ uint32_t Whole(uint32_t ticket) { return 2 * ticket + 2; }
 void TargetHandover::Words::Store(const Pair& pair) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(&pair);
   for (size_t i = 0; i < kCount; ++i) {
-    uint32_t word = 0;
-    const size_t at = 4 * i;
-    std::memcpy(&word, bytes + at, sizeof(Pair) - at < 4 ? sizeof(Pair) - at : 4);
+    uint32_t word;
+    std::memcpy(&word, bytes + 4 * i, 4);
     words_[i].store(word, std::memory_order_relaxed);
   }
 }
@@ -29,8 +28,7 @@ void TargetHandover::Words::Load(Pair& pair) const {
   auto* bytes = reinterpret_cast<unsigned char*>(&pair);
   for (size_t i = 0; i < kCount; ++i) {
     const uint32_t word = words_[i].load(std::memory_order_relaxed);
-    const size_t at = 4 * i;
-    std::memcpy(bytes + at, &word, sizeof(Pair) - at < 4 ? sizeof(Pair) - at : 4);
+    std::memcpy(bytes + 4 * i, &word, 4);
   }
 }
 

@@ -57,7 +57,8 @@ class TargetHandover {
     void Load(Pair& pair) const;
 
    private:
-    static constexpr size_t kCount = (sizeof(Pair) + 3) / 4;
+    static_assert(sizeof(Pair) % 4 == 0, "a record pair is a whole number of words");
+    static constexpr size_t kCount = sizeof(Pair) / 4;
     std::atomic<uint32_t> words_[kCount];
   };
   // One choice: `sequence` is 2t + 1 while the choice of ticket t is being copied in, 2t + 2 once

@@ -52,11 +52,32 @@ void TextBorrowers::Leave(uintptr_t thread) {
     }
 }
 
+// The Note and Velocity texts, borrowed from the targets. Out of line: its copies of the records
+// would otherwise be set up by every text.
+__attribute__((noinline)) static const char* BorrowedText(mi& machine, int32_t param,
+                                                          int32_t value) {
+  // A target may be a machine of this kind, which borrows its text in turn. A chain that comes back
+  // on its own thread to this same text (each other's Note, or its own) is a loop, and then there
+  // is none; a chain that passes this machine again for its other text goes on, and so does
+  // another thread asking for the same text at the same time.
+  TextBorrowers& borrowers = param == ppNote ? machine.noteBorrowers : machine.velBorrowers;
+  const uintptr_t thread = platform::CurrentThread();
+  if (!borrowers.Enter(thread)) return nullptr;
+  // Asked from any thread and from inside a send: the records are read as the dialog and save
+  // see them.
+  CTargetParam note, vel;
+  machine.ReadTargets(note, vel);
+  // Scaled even for a target that is not usable: it then changes nothing and the text is null.
+  const char* borrowed = param == ppNote
+                             ? TargetValueText(&note, value)
+                             : TargetValueText(&vel, machine.ScaleVelocityFor(vel, value));
+  borrowers.Leave(thread);
+  return borrowed;
+}
+
 // The buffer is the calling thread's, taken only for the texts that need it.
 const char* mi::TextForValue(int32_t param, int32_t value) {
   const size_t size = kDescribeSize;
-  // Read once: SetTrackCount may change it on another thread meanwhile.
-  const int32_t tracks = numTracks.load(std::memory_order_relaxed);
   char* text = nullptr;
   switch (param) {
     case ppStepLength:
@@ -67,13 +88,16 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       text = DescribeBuffer();
       std::snprintf(text, size, "1/%d ticks", static_cast<int>(value));
       return text;
-    case ppNumSteps:
+    case ppNumSteps: {
+      // Read once: SetTrackCount may change it on another thread meanwhile.
+      const int32_t tracks = numTracks.load(std::memory_order_relaxed);
       text = DescribeBuffer();
       if (value >= tracks)
         std::snprintf(text, size, "All (%d)", static_cast<int>(tracks));
       else
         std::snprintf(text, size, "%d", static_cast<int>(value));
       return text;
+    }
     case ppLoop:
       return value != 0 ? "On" : "Off";
     case ppOffMode:
@@ -96,31 +120,15 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       FormatVelMult(text, static_cast<int>(size), value);
       return text;
     case ppTrigger:
-      if (value < tracks) {
+      if (value < numTracks.load(std::memory_order_relaxed)) {
         text = DescribeBuffer();
         std::snprintf(text, size, "%d", static_cast<int>(value));
         return text;
       }
       return "Off";
     case ppNote:
-    case ppVelocity: {
-      // A target may be a machine of this kind, which borrows its text in turn. A chain that comes
-      // back on its own thread to this same text (each other's Note, or its own) is a loop, and
-      // then there is none; a chain that passes this machine again for its other text goes on, and
-      // so does another thread asking for the same text at the same time.
-      TextBorrowers& borrowers = param == ppNote ? noteBorrowers : velBorrowers;
-      const uintptr_t thread = platform::CurrentThread();
-      if (!borrowers.Enter(thread)) return nullptr;
-      // Asked from any thread and from inside a send: the records are read as the dialog and save
-      // see them.
-      CTargetParam note, vel;
-      ReadTargets(note, vel);
-      // Scaled even for a target that is not usable: it then changes nothing and the text is null.
-      const char* borrowed = param == ppNote ? TargetValueText(&note, value)
-                                             : TargetValueText(&vel, ScaleVelocityFor(vel, value));
-      borrowers.Leave(thread);
-      return borrowed;
-    }
+    case ppVelocity:
+      return BorrowedText(*this, param, value);
     default:
       return nullptr;
   }
