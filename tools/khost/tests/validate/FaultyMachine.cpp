@@ -281,6 +281,8 @@ void StrayWrite(void* self) {
 
 bool KH_THISCALL OnSamples(void* self, float* buffer, int count, int mode) {
   if (gFault == Fault::kCrashOnLongBlock && count > 8000) std::abort();
+  if (gFault == Fault::kStaleShown)
+    if (Kept* kept = KeptOf(self)) kept->stale = false;
   if (gFault == Fault::kStopsAfterFailure && gCurrentFailed) return false;
   if (gFault == Fault::kRecursiveWork && tWorkDepth > 0) {
     volatile char frame[256] = {};
@@ -332,14 +334,7 @@ void KH_THISCALL RunCommand(void* self, int index) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     self = dialogMachine;
   }
-  if (index == 0 && gFault == Fault::kStaleShown) {
-    if (Kept* kept = KeptOf(self)) {
-      KeepBefore(self, *kept);
-      Original<void(KH_THISCALL*)(void*, int)>(khost::mi::kRunCommand)(self, index);
-      kept->stale = true;
-      return;
-    }
-  }
+
   if (index == 0 && gFault == Fault::kFirstDialogOnly) {
     if (gFirstDialog == nullptr) gFirstDialog = self;
     self = gFirstDialog;

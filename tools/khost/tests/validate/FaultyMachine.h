@@ -29,8 +29,8 @@ enum class Fault {
                        // nothing
   kFirstDialogOnly,    // Assign always opens the dialog of the first machine that ever ran it
   // Faults of hosts with other threads and habits:
-  kStaleShown,  // after a tick that resolved loaded targets, or OK, texts and saves show what was
-                // before it until the next tick
+  kStaleShown,  // after a tick that resolved loaded targets, texts and saves show what was before
+                // it until the next tick or work call
   kSharedTextBuffer,     // every machine's texts are copied into one buffer of the module
   kTextGuardPerMachine,  // a text asked while another of the same machine is being made is null
   kDialogMachineShared,  // Assign passes its machine to the dialog through a module variable
