@@ -45,4 +45,10 @@ std::string NotFoundBoxMachine(const MessageBoxRecord& box) {
   return to == std::string::npos ? std::string() : box.text.substr(from, to - from);
 }
 
+std::string NotFoundBoxMissing(const MessageBoxRecord& box) {
+  if (!IsNotFoundBox(box)) return {};
+  const std::size_t from = std::strlen(kNotFoundStart);
+  return box.text.substr(from, box.text.find(kNotFoundMiddle) - from);
+}
+
 }  // namespace khost::tessary

@@ -79,7 +79,9 @@ bool IsDialogBox(const MessageBoxRecord& box);  // the assignment dialog
 // "Machine named 'X' could not be found. Hence machine ...", raised when a tick resolves a loaded
 // target; for the machine `missing` alone when one is named.
 bool IsNotFoundBox(const MessageBoxRecord& box, const std::string& missing = {});
-// The machine such a box says needs reassigning; empty for another box.
+// The machine such a box says needs reassigning, and the one it says is missing; empty for another
+// box.
 std::string NotFoundBoxMachine(const MessageBoxRecord& box);
+std::string NotFoundBoxMissing(const MessageBoxRecord& box);
 
 }  // namespace khost::tessary

@@ -411,25 +411,33 @@ void World::Apply(const Op& op, int index, Findings& findings) {
   const std::size_t problemsBefore = song_.Problems().size();
   std::vector<MessageBoxRecord> boxes;
   Effects fx;
-  // The machines whose box the user answered in this call, by OK on a choice of machines the song
-  // has: a later box of theirs would be about a target the user replaced.
-  std::vector<std::string> answered;
+  // The machines whose box the user answered in this call, with the names their targets hold
+  // after that OK: a later box of theirs about any other name would be about a target the user
+  // replaced.
+  std::vector<std::pair<std::string, std::vector<std::string>>> answered;
   std::string afterAnswer;
   if (boxChoice_)
     SetBoxHandler([&](const MessageBoxRecord& box) {
       const std::string name = tessary::NotFoundBoxMachine(box);
       Machine* m = Sequencer(name);
       if (m == nullptr) return;
-      if (std::find(answered.begin(), answered.end(), name) != answered.end()) {
-        if (afterAnswer.empty()) afterAnswer = FormatMessageBox(box);
-        return;
-      }
-      if (boxChoice_->machine.empty() || song_.Find(boxChoice_->machine) != nullptr)
-        answered.push_back(name);
+      for (const auto& [machine, kept] : answered)
+        if (machine == name) {
+          const std::string missing = tessary::NotFoundBoxMissing(box);
+          if (afterAnswer.empty() && std::find(kept.begin(), kept.end(), missing) == kept.end())
+            afterAnswer = FormatMessageBox(box);
+          return;
+        }
       Reentry::Attributed(false, [&] {
         const std::vector<std::string> wrong =
             AssignThroughDialog(*m, *subject_.library, *boxChoice_);
         fx.dialog.insert(fx.dialog.end(), wrong.begin(), wrong.end());
+        tessary::SavedTarget note, velocity;
+        std::vector<std::string> kept;
+        if (tessary::DecodeTargets(m->SaveMachineData(), note, velocity))
+          for (const tessary::SavedTarget* t : {&note, &velocity})
+            if (t->assigned) kept.push_back(t->name);
+        answered.emplace_back(name, std::move(kept));
       });
     });
   {
