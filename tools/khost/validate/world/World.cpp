@@ -418,6 +418,7 @@ void World::Apply(const Op& op, int index, Findings& findings) {
   std::string afterAnswer;
   if (boxChoice_)
     SetBoxHandler([&](const MessageBoxRecord& box) {
+      if (!tessary::IsNotFoundBox(box)) return;
       const std::string name = tessary::NotFoundBoxMachine(box);
       Machine* m = Sequencer(name);
       if (m == nullptr) return;
