@@ -375,7 +375,7 @@ const char* KH_THISCALL TextForValue(void* self, int position, int value) {
     Kept* kept = KeptOf(self);
     if (kept != nullptr && kept->texting.exchange(true)) return nullptr;
     const char* text = Original<Text>(khost::mi::kTextForValue)(self, position, value);
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
     if (kept != nullptr) kept->texting = false;
     return text;
   }
