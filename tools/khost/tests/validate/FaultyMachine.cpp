@@ -383,7 +383,7 @@ const char* KH_THISCALL TextForValue(void* self, int position, int value) {
   if (gFault != Fault::kSharedTextBuffer || text == nullptr) return text;
   static char shared[256];
   std::snprintf(shared, sizeof shared, "%s", text);
-  std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::microseconds(50));
   return shared;
 }
 
