@@ -130,12 +130,11 @@ const FaultCase kCases[] = {
      Fault::kSavesExtra,
      khost::validate::CheckSavedState,
      {"state: saving, loading and saving again"}},
-    // (Asking threads may meet the extra byte first: a third operation turns them on.)
     {"SavesExtraSequences",
      Fault::kSavesExtra,
      khost::validate::CheckSequences,
      {"sequences: saved data is two target blocks"},
-     3},
+     2},
     {"NoFaultHostile", Fault::kNone, Hostile, {}},
     {"NoFaultDialogs", Fault::kNone, Dialogs, {}},
     // One fault for each kind of hostile song, caught by its scripted check.

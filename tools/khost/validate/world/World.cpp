@@ -65,6 +65,9 @@ const std::vector<CheckTitle>& SequenceInvariants() {
        "saved data is two target blocks and loads back to the same bytes (names cut to 127 "
        "characters)"},
       {"dialog", "the Assign dialog opens and its texts fit their 128-byte buffers"},
+      {"asked",
+       "texts and saves asked on two more threads during ticks, work and MIDI are NUL-terminated "
+       "and two target blocks"},
       {"reentry",
        "targets calling back (work, tick, MIDI, tracks, stop, save, texts, commands) from their "
        "tick, attributes and texts: no step plays from inside a send, nothing nests without bound"},
@@ -96,7 +99,7 @@ class World::Askers {
 
   // Asks `m` until the call returns; then what was wrong.
   template <typename F>
-  void During(Machine& m, F call, bool& unterminated, std::vector<std::string>& saved) {
+  void During(Machine& m, F call, std::vector<std::string>& wrong) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       asked_ = &m;
@@ -106,8 +109,8 @@ class World::Askers {
     std::unique_lock<std::mutex> lock(mutex_);
     asked_ = nullptr;
     idle_.wait(lock, [this] { return inside_ == 0; });
-    unterminated |= unterminated_;
-    if (!badSave_.empty()) saved.push_back(badSave_);
+    if (unterminated_) wrong.push_back("a text asked on another thread had no NUL in 4096 bytes");
+    if (!badSave_.empty()) wrong.push_back(badSave_);
     unterminated_ = false;
     badSave_.clear();
   }
@@ -161,6 +164,7 @@ struct World::Effects {
   bool textUnterminated = false;
   std::vector<std::string> saved;   // what was wrong with a save
   std::vector<std::string> dialog;  // what was wrong with the dialog
+  std::vector<std::string> asked;   // what was wrong with texts and saves of other threads
 };
 
 World::World(const ValidateSubject& subject)
@@ -189,7 +193,7 @@ void World::Counted(Machine& m, Effects& effects, F call) {
     effects.allocations += reentry_.Counted(call);
   };
   if (askers_)
-    askers_->During(m, counted, effects.textUnterminated, effects.saved);
+    askers_->During(m, counted, effects.asked);
   else
     counted();
 }
@@ -479,6 +483,7 @@ void World::Apply(const Op& op, int index, Findings& findings) {
     Found(findings, "texts", index, at + " gave a text without a NUL in 4096 bytes");
   if (!fx.saved.empty()) Found(findings, "saved", index, at + ": " + fx.saved.front());
   if (!fx.dialog.empty()) Found(findings, "dialog", index, at + ": " + fx.dialog.front());
+  if (!fx.asked.empty()) Found(findings, "asked", index, "during " + at + ": " + fx.asked.front());
   const std::vector<std::string> problems = song_.Problems();
   if (problems.size() > problemsBefore)
     Found(findings, "host", index, at + ": " + problems[problemsBefore]);
