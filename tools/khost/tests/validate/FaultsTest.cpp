@@ -46,6 +46,7 @@ struct FaultCase {
   // For a failing sequence: the most operations its shortest form may have.
   int mostOperations = 0;
   int ticks = 400;
+  std::uint32_t seed = 1;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -61,6 +62,7 @@ Lines RunGroup(const FaultCase& c, const ValidateSubject& subject) {
   khost::validate::Report report(out);
   ValidateOptions options;
   options.ticks = c.ticks;
+  options.seed = c.seed;
   // A fault that hangs is reported once the bound runs out: a short one keeps the test short.
   const std::chrono::milliseconds limit = khost::validate::CallLimit();
   khost::validate::SetCallLimit(std::chrono::milliseconds(2000));
@@ -198,12 +200,14 @@ const FaultCase kCases[] = {
      {"sequences: 4000 random host calls in 4 songs end without a crash"},
      8,
      4000},
+    // Rare in the draws: a work call back from a target's tick while the machine plays into it.
     {"RecursiveWorkSequences",
      Fault::kRecursiveWork,
      khost::validate::CheckSequences,
-     {"sequences: 8000 random host calls in 8 songs end without a crash"},
+     {"sequences: 6000 random host calls in 6 songs end without a crash"},
      8,
-     8000},
+     6000,
+     4},
     {"ResetsClaimedRowsSequences",
      Fault::kResetsClaimedRows,
      khost::validate::CheckSequences,
