@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "cli/RenderOptions.h"
+
 namespace khost {
 
 struct PlayCommands {
@@ -12,6 +14,7 @@ struct PlayCommands {
   CLI::App* demo = nullptr;
   std::string song;
   std::string svg;
+  RenderOptions render;
 };
 
 void AddPlayCommands(CLI::App& app, PlayCommands& commands);

@@ -1,0 +1,89 @@
+#include "cli/RenderOptions.h"
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "play/ReceivedNotes.h"
+#include "play/RenderFiles.h"
+
+namespace khost {
+namespace {
+
+bool NotesText(const Timeline& timeline, std::string& bytes, std::string&) {
+  std::ostringstream text;
+  PrintNotes(timeline, text);
+  bytes = text.str();
+  return true;
+}
+
+}  // namespace
+
+void AddRenderOptions(CLI::App& command, RenderOptions& o) {
+  const std::string native =
+      kCanRenderFiles ? "" : " (not in this Windows build: Debian has no libsndfile or libsmf for"
+                             " mingw-w64; use the native build)";
+  command.add_option("--wav", o.wav,
+                     "write what the target machines received, sounded by khost's synth, as a WAV"
+                     " file at the song's sample rate (- for standard output)" +
+                         native);
+  command.add_option("--mid", o.mid,
+                     "write the notes the target machines received as a Standard MIDI File, a"
+                     " track a machine (- for standard output)" +
+                         native);
+  command.add_option("--notes", o.notes,
+                     "write the notes the target machines received as text (- for standard output)");
+  command.add_option("--from", o.range.from, "the first tick the piano roll draws (default 0)");
+  command.add_option("--to", o.range.to,
+                     "the tick before which the piano roll ends (default the song's end)");
+}
+
+bool TakesStandardOutput(const RenderOptions& o) {
+  return o.wav == "-" || o.mid == "-" || o.notes == "-";
+}
+
+bool CheckRenderOptions(const RenderOptions& o, std::ostream& err) {
+  if ((o.wav == "-") + (o.mid == "-") + (o.notes == "-") > 1) {
+    err << "khost: only one of --wav, --mid and --notes can be - (standard output)\n";
+    return false;
+  }
+  if ((!o.wav.empty() || !o.mid.empty()) && !kCanRenderFiles) {
+    err << "khost: " << kRenderFilesMissing << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool WriteRenders(const Timeline& timeline, const RenderOptions& o, std::ostream& out,
+                  std::ostream* report, std::ostream& err) {
+  struct Render {
+    const std::string& path;
+    const char* what;
+    bool (*bytes)(const Timeline&, std::string&, std::string&);
+  };
+  const Render renders[] = {{o.wav, "sound", WavBytes},
+                            {o.mid, "MIDI file", MidiBytes},
+                            {o.notes, "notes", NotesText}};
+  for (const Render& r : renders) {
+    if (r.path.empty()) continue;
+    std::string bytes, error;
+    if (!r.bytes(timeline, bytes, error)) {
+      err << "khost: " << error << "\n";
+      return false;
+    }
+    if (r.path == "-") {
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      continue;
+    }
+    std::ofstream file(r.path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush()) {
+      err << "khost: cannot write " << r.path << "\n";
+      return false;
+    }
+    if (report) *report << r.what << " of the target machines: " << r.path << "\n";
+  }
+  return true;
+}
+
+}  // namespace khost

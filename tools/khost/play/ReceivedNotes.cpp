@@ -1,0 +1,115 @@
+#include "play/ReceivedNotes.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <utility>
+
+#include "khost/Abi.h"
+#include "play/NoteNames.h"
+
+namespace khost {
+namespace {
+
+bool IsValue(const TimelineEntry& e) { return e.kind == TimelineEntry::Kind::kValue; }
+
+// The velocity of the call that brought entry i: the first byte or word value beside it.
+void VelocityOfCall(const std::vector<TimelineEntry>& es, std::size_t i, ReceivedNote& note) {
+  std::size_t first = i;
+  while (first > 0 && es[first - 1].call == es[i].call) --first;
+  for (std::size_t j = first; j < es.size() && es[j].call == es[i].call; ++j) {
+    const TimelineEntry& v = es[j];
+    if (!IsValue(v) || v.attribute || (v.type != kByte && v.type != kWord) ||
+        v.highest <= v.lowest)
+      continue;
+    note.hasVelocity = true;
+    note.velocity = v.value;
+    note.lowest = v.lowest;
+    note.highest = v.highest;
+    return;
+  }
+}
+
+std::string Pad(std::string s, std::size_t width, bool right) {
+  if (s.size() >= width) return s;
+  const std::string fill(width - s.size(), ' ');
+  return right ? fill + s : s + fill;
+}
+
+}  // namespace
+
+bool IsNoteByte(std::int32_t v) { return v >= 1 && v <= 254 && (v - 1) % 16 < 12; }
+int MidiKey(std::int32_t noteByte) { return (noteByte - 1) / 16 * 12 + (noteByte - 1) % 16; }
+std::int32_t NoteByteOfKey(int key) { return key / 12 * 16 + key % 12 + 1; }
+
+int LevelPerMille(const ReceivedNote& n) {
+  if (!n.hasVelocity) return 1000;
+  const std::int64_t level =
+      (std::int64_t{n.velocity} - n.lowest) * 1000 / (std::int64_t{n.highest} - n.lowest);
+  return static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(1000, level)));
+}
+
+int MidiVelocity(const ReceivedNote& n) {
+  return std::max(1, (LevelPerMille(n) * 127 + 500) / 1000);
+}
+
+std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine) {
+  std::vector<ReceivedNote> notes;
+  std::map<std::pair<std::string, int>, std::size_t> open;  // a voice's sounding note
+  std::map<std::pair<std::string, int>, int> voices;
+  const std::vector<TimelineEntry>& es = t.entries;
+  for (std::size_t i = 0; i < es.size(); ++i) {
+    const TimelineEntry& e = es[i];
+    if (!IsValue(e) || e.machine != machine || e.attribute || e.type != kNote) continue;
+    const auto voice = std::make_pair(e.parameter, e.track);
+    if (auto it = open.find(voice); it != open.end()) {
+      notes[it->second].end = e.sample;
+      open.erase(it);
+    }
+    if (!IsNoteByte(e.value)) continue;
+    ReceivedNote n;
+    n.machine = machine;
+    n.parameter = e.parameter;
+    n.track = e.track;
+    n.voice = voices.emplace(voice, static_cast<int>(voices.size())).first->second;
+    n.start = e.sample;
+    n.end = std::int64_t{t.ticks} * t.samplesPerTick;
+    n.noteByte = e.value;
+    VelocityOfCall(es, i, n);
+    open[voice] = notes.size();
+    notes.push_back(n);
+  }
+  return notes;
+}
+
+std::vector<std::string> TargetMachines(const Timeline& t) {
+  std::vector<std::string> machines;
+  for (const TimelineEntry& e : t.entries)
+    if (IsValue(e) && e.from != "host" &&
+        std::find(machines.begin(), machines.end(), e.machine) == machines.end())
+      machines.push_back(e.machine);
+  return machines;
+}
+
+void PrintNotes(const Timeline& t, std::ostream& out) {
+  out << "notes received in " << t.song << ", by target machine (" << Decimal(t.sampleRate)
+      << " Hz, " << Decimal(t.samplesPerTick) << " samples a tick)\n"
+      << "voice: the note parameter and its track (- for a global one); start, end: samples;"
+         " velocity: the value that came with the note, on its range, and as MIDI gives it\n";
+  for (const std::string& machine : TargetMachines(t)) {
+    const std::vector<ReceivedNote> notes = NotesOf(t, machine);
+    out << "\n" << machine << ": " << Decimal(static_cast<std::int64_t>(notes.size())) << " notes\n";
+    for (const ReceivedNote& n : notes) {
+      const std::string voice = n.parameter + " " + (n.track < 0 ? "-" : Decimal(n.track));
+      const std::string velocity = n.hasVelocity ? Decimal(n.velocity) + " of " +
+                                                       Decimal(n.lowest) + ".." + Decimal(n.highest)
+                                                 : "none";
+      out << "  " << Pad(voice, 12, false) << Pad(Decimal(n.start), 8, true)
+          << Pad(Decimal(n.end), 8, true) << "  " << Pad(Decimal(n.noteByte), 3, true) << " "
+          << NoteName(n.noteByte) << "  " << Pad(velocity, 16, false) << "  MIDI "
+          << Decimal(MidiKey(n.noteByte)) << " velocity " << Decimal(MidiVelocity(n)) << "\n";
+    }
+  }
+}
+
+}  // namespace khost

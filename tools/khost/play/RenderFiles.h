@@ -1,0 +1,29 @@
+// Sound and MIDI files of what the target machines received: the synth's samples as a WAV file
+// (libsndfile) and the notes as a Standard MIDI File (libsmf), one track a target machine.
+#pragma once
+
+#include <string>
+
+#include "play/Timeline.h"
+
+namespace khost {
+
+// Debian packages libsndfile and libsmf for Linux alone, not for mingw-w64: the Windows build
+// writes neither file and says so with kRenderFilesMissing.
+extern const bool kCanRenderFiles;
+extern const char kRenderFilesMissing[];
+
+// 16-bit mono PCM at the song's sample rate, the song's length.
+bool WavBytes(const Timeline& timeline, std::string& bytes, std::string& error);
+
+// Format 1 at kMidiPulsesPerBeat, the song's tempo in the first track; every target machine a
+// track named after it, each of its voices a channel of its own (channel 10, the drums', left
+// out), a note-on with the note's velocity at its start and a note-off at its end, times rounded
+// to the nearest pulse. A note beyond MIDI's keys (above G-10, 127) is left out.
+constexpr int kMidiPulsesPerBeat = 960;
+bool MidiBytes(const Timeline& timeline, std::string& bytes, std::string& error);
+
+// The MIDI channel (0 to 15) of a machine's voice (native build).
+int MidiChannelOfVoice(int voice);
+
+}  // namespace khost
