@@ -21,8 +21,9 @@ bool NotesText(const Timeline& timeline, std::string& bytes, std::string&) {
 
 void AddRenderOptions(CLI::App& command, RenderOptions& o) {
   const std::string native =
-      kCanRenderFiles ? "" : " (not in this Windows build: Debian has no libsndfile or libsmf for"
-                             " mingw-w64; use the native build)";
+      kCanRenderFiles ? ""
+                      : " (not in this Windows build: Debian has no libsndfile or libsmf for"
+                        " mingw-w64; use the native build)";
   command.add_option("--wav", o.wav,
                      "write what the target machines received, sounded by khost's synth, as a WAV"
                      " file at the song's sample rate (- for standard output)" +
@@ -31,8 +32,9 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o) {
                      "write the notes the target machines received as a Standard MIDI File, a"
                      " track a machine (- for standard output)" +
                          native);
-  command.add_option("--notes", o.notes,
-                     "write the notes the target machines received as text (- for standard output)");
+  command.add_option(
+      "--notes", o.notes,
+      "write the notes the target machines received as text (- for standard output)");
   command.add_option("--from", o.range.from, "the first tick the piano roll draws (default 0)");
   command.add_option("--to", o.range.to,
                      "the tick before which the piano roll ends (default the song's end)");
@@ -61,9 +63,8 @@ bool WriteRenders(const Timeline& timeline, const RenderOptions& o, std::ostream
     const char* what;
     bool (*bytes)(const Timeline&, std::string&, std::string&);
   };
-  const Render renders[] = {{o.wav, "sound", WavBytes},
-                            {o.mid, "MIDI file", MidiBytes},
-                            {o.notes, "notes", NotesText}};
+  const Render renders[] = {
+      {o.wav, "sound", WavBytes}, {o.mid, "MIDI file", MidiBytes}, {o.notes, "notes", NotesText}};
   for (const Render& r : renders) {
     if (r.path.empty()) continue;
     std::string bytes, error;

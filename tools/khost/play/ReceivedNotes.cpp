@@ -19,8 +19,7 @@ void VelocityOfCall(const std::vector<TimelineEntry>& es, std::size_t i, Receive
   while (first > 0 && es[first - 1].call == es[i].call) --first;
   for (std::size_t j = first; j < es.size() && es[j].call == es[i].call; ++j) {
     const TimelineEntry& v = es[j];
-    if (!IsValue(v) || v.attribute || (v.type != kByte && v.type != kWord) ||
-        v.highest <= v.lowest)
+    if (!IsValue(v) || v.attribute || (v.type != kByte && v.type != kWord) || v.highest <= v.lowest)
       continue;
     note.hasVelocity = true;
     note.velocity = v.value;
@@ -50,7 +49,11 @@ int LevelPerMille(const ReceivedNote& n) {
 }
 
 int MidiVelocity(const ReceivedNote& n) {
-  return std::max(1, (LevelPerMille(n) * 127 + 500) / 1000);
+  if (!n.hasVelocity) return 127;
+  const std::int64_t range = std::int64_t{n.highest} - n.lowest;
+  const std::int64_t v =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(range, n.velocity - std::int64_t{n.lowest}));
+  return std::max(1, static_cast<int>((v * 127 * 2 + range) / (2 * range)));
 }
 
 std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine) {
@@ -98,7 +101,8 @@ void PrintNotes(const Timeline& t, std::ostream& out) {
          " velocity: the value that came with the note, on its range, and as MIDI gives it\n";
   for (const std::string& machine : TargetMachines(t)) {
     const std::vector<ReceivedNote> notes = NotesOf(t, machine);
-    out << "\n" << machine << ": " << Decimal(static_cast<std::int64_t>(notes.size())) << " notes\n";
+    out << "\n"
+        << machine << ": " << Decimal(static_cast<std::int64_t>(notes.size())) << " notes\n";
     for (const ReceivedNote& n : notes) {
       const std::string voice = n.parameter + " " + (n.track < 0 ? "-" : Decimal(n.track));
       const std::string velocity = n.hasVelocity ? Decimal(n.velocity) + " of " +

@@ -33,7 +33,8 @@ std::int32_t NoteByteOfKey(int key);
 
 // The note's velocity on its range, in thousandths (1000 without a velocity).
 int LevelPerMille(const ReceivedNote& note);
-// The velocity a MIDI note-on carries: the level on 1..127, rounded.
+// The velocity a MIDI note-on carries: the velocity on its range as 1..127, rounded (127 without
+// a velocity).
 int MidiVelocity(const ReceivedNote& note);
 
 // The notes `machine` received, from anyone, in the order they began.

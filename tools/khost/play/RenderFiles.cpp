@@ -1,7 +1,7 @@
 #include "play/RenderFiles.h"
 
-#include <sndfile.h>
 #include <smf.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +28,9 @@ struct Memory {
   sf_count_t at = 0;
 };
 
-sf_count_t Length(void* m) { return static_cast<sf_count_t>(static_cast<Memory*>(m)->bytes.size()); }
+sf_count_t Length(void* m) {
+  return static_cast<sf_count_t>(static_cast<Memory*>(m)->bytes.size());
+}
 
 sf_count_t Seek(sf_count_t offset, int whence, void* data) {
   Memory& m = *static_cast<Memory*>(data);
@@ -98,13 +100,17 @@ bool WavBytes(const Timeline& t, std::string& bytes, std::string& error) {
   return ok;
 }
 
+std::int64_t SamplesPerBeat(const Timeline& t) {
+  return std::int64_t{t.samplesPerTick} * (t.ticksPerBeat > 0 ? t.ticksPerBeat : 4);
+}
+
 int MidiChannelOfVoice(int voice) {
   const int c = voice % 15;
   return c < 9 ? c : c + 1;
 }
 
 bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
-  const std::int64_t samplesPerBeat = std::int64_t{t.samplesPerTick} * std::max(1, t.ticksPerBeat);
+  const std::int64_t samplesPerBeat = SamplesPerBeat(t);
   auto pulse = [&](std::int64_t sample) {
     return static_cast<int>((sample * kMidiPulsesPerBeat * 2 + samplesPerBeat) /
                             (2 * samplesPerBeat));
@@ -143,13 +149,15 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
         if (key > 127) continue;
         const unsigned char channel = static_cast<unsigned char>(MidiChannelOfVoice(n.voice));
         const int on = pulse(n.start), off = pulse(n.end);
-        events.push_back({on, 1,
-                          {static_cast<unsigned char>(0x90 | channel),
-                           static_cast<unsigned char>(key),
-                           static_cast<unsigned char>(MidiVelocity(n))}});
-        events.push_back({off, off == on ? 2 : 0,
-                          {static_cast<unsigned char>(0x80 | channel),
-                           static_cast<unsigned char>(key), 0x40}});
+        events.push_back(
+            {on,
+             1,
+             {static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(key),
+              static_cast<unsigned char>(MidiVelocity(n))}});
+        events.push_back(
+            {off,
+             off == on ? 2 : 0,
+             {static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(key), 0x40}});
       }
     std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) {
       return a.pulse != b.pulse ? a.pulse < b.pulse : a.rank < b.rank;
@@ -163,8 +171,8 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
       }
       smf_track_add_event_pulses(track, event, e.pulse);
     }
-    ok = ok && smf_track_add_eot_pulses(
-                   track, pulse(std::int64_t{t.ticks} * t.samplesPerTick)) == 0;
+    ok =
+        ok && smf_track_add_eot_pulses(track, pulse(std::int64_t{t.ticks} * t.samplesPerTick)) == 0;
   }
   // libsmf saves to a named file alone.
   char path[] = "/tmp/khost-midi-XXXXXX";

@@ -21,6 +21,8 @@ bool WavBytes(const Timeline& timeline, std::string& bytes, std::string& error);
 // out), a note-on with the note's velocity at its start and a note-off at its end, times rounded
 // to the nearest pulse. A note beyond MIDI's keys (above G-10, 127) is left out.
 constexpr int kMidiPulsesPerBeat = 960;
+// A song given in samples a tick has no beat of its own: four ticks make one, as in the host.
+std::int64_t SamplesPerBeat(const Timeline& timeline);
 bool MidiBytes(const Timeline& timeline, std::string& bytes, std::string& error);
 
 // The MIDI channel (0 to 15) of a machine's voice (native build).
