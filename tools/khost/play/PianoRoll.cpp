@@ -25,7 +25,9 @@ constexpr int kCharWidth = 6;  // of the 10-pixel monospace font, near enough fo
 // characters a line nor beyond this many lines; what does not fit is counted, and the whole text
 // stands in the label's title (shown where the pointer rests).
 constexpr int kLabelChars = 24;
-constexpr int kLabelLines = 4;
+constexpr std::size_t kLabelLines = 4;
+constexpr std::size_t kMarkRows = 8;
+constexpr int kMarkGap = 6;
 
 std::string Escaped(const std::string& s) {
   std::string out;
@@ -60,10 +62,11 @@ struct Bar {
   std::string velocity;  // its value, "" for none
 };
 
-// Everything the host and the user did to the other machines in one block.
+// What the host and the user did to the other machines at one place of the picture.
 struct Mark {
   std::int64_t sample = 0;
   std::vector<std::string> items;
+  std::vector<std::string> keys;   // of each item: its machine and parameter, "" for an event
   std::vector<std::string> lines;  // the label as laid out
   int row = 0;
   bool flipped = false;  // stands to the left of its line
@@ -231,70 +234,96 @@ class Picture {
     }
   }
 
+  // Marks closer than kMarkGap pixels share one label; a parameter set again within it shows its
+  // last value.
   void CollectMarks() {
     for (const TimelineEntry& e : t_.entries) {
       if (e.machine == machine_ || e.sample < first_ || e.sample >= last_) continue;
-      std::string item;
+      std::string key, item;
       if (e.kind == TimelineEntry::Kind::kValue) {
-        if (e.from == "host" && e.track < 0 && !e.attribute)
+        if (e.from == "host" && e.track < 0 && !e.attribute) {
+          key = e.machine + "\n" + e.parameter;
           item = e.parameter + " " + (e.hasText ? e.text : Decimal(e.value));
+        }
       } else if (e.from == "midi") {
         item = e.text.substr(0, e.text.find(','));
       } else if (e.from == "user") {
         item = "assign";
       }
       if (item.empty()) continue;
-      if (marks_.empty() || marks_.back().sample != e.sample) {
+      if (marks_.empty() || X(e.sample) - X(marks_.back().sample) >= kMarkGap) {
         marks_.emplace_back();
         marks_.back().sample = e.sample;
       }
-      marks_.back().items.push_back(item);
+      Mark& m = marks_.back();
+      std::size_t same = 0;
+      while (same < m.keys.size() && (key.empty() || m.keys[same] != key)) ++same;
+      if (same < m.keys.size()) {
+        m.items[same] = item;
+      } else {
+        m.keys.push_back(key);
+        m.items.push_back(item);
+      }
     }
   }
 
-  // Wraps each block's label within the room before the next block's line, then puts it into the
-  // first rows where it clears the labels before it; a label that would run past the right edge
-  // stands to the left of its line.
+  // The label in at most `lines` lines of `chars` characters; what does not fit is counted.
+  static std::vector<std::string> Wrapped(const std::vector<std::string>& items, std::size_t chars,
+                                          std::size_t lines, bool& cut) {
+    std::vector<std::string> out;
+    std::size_t shown = 0;
+    for (; shown < items.size(); ++shown) {
+      const std::string& item = items[shown];
+      if (!out.empty() && out.back().size() + 2 + item.size() <= chars) {
+        out.back() += ", " + item;
+        continue;
+      }
+      if (out.size() == lines) break;
+      if (!out.empty()) out.back() += ",";
+      out.push_back(item);
+    }
+    cut = shown < items.size();
+    if (cut) out.back() += ", +" + Decimal(static_cast<std::int64_t>(items.size() - shown));
+    return out;
+  }
+
+  // Wraps each label within the room before the next one's line and puts it into the first rows
+  // where it clears the labels before it; a label that would run past the right edge stands to the
+  // left of its line. Where no kMarkRows rows are clear, the label shrinks to one line, and then
+  // to its line alone (its text in the title).
   int LayOutMarks(int width) {
-    std::vector<int> rowEnds;
+    std::vector<int> rowEnds(kMarkRows, 0);
+    int used = 0;
     for (std::size_t i = 0; i < marks_.size(); ++i) {
       Mark& m = marks_[i];
       const int x = X(m.sample);
       const int next = i + 1 < marks_.size() ? X(marks_[i + 1].sample) : width - kRight;
       const std::size_t chars =
           static_cast<std::size_t>(std::max(kLabelChars, (next - x - 4) / kCharWidth));
-      std::size_t shown = 0;
-      for (; shown < m.items.size(); ++shown) {
-        const std::string& item = m.items[shown];
-        if (!m.lines.empty() && m.lines.back().size() + 2 + item.size() <= chars) {
-          m.lines.back() += ", " + item;
-          continue;
-        }
-        if (m.lines.size() == kLabelLines) break;
-        if (!m.lines.empty()) m.lines.back() += ",";
-        m.lines.push_back(item);
-      }
-      if (shown < m.items.size()) {
+      for (const std::size_t lines : {kLabelLines, std::size_t{1}, std::size_t{0}}) {
         m.cut = true;
-        m.lines.back() += ", +" + Decimal(static_cast<std::int64_t>(m.items.size() - shown));
+        m.lines = lines ? Wrapped(m.items, chars, lines, m.cut) : std::vector<std::string>{};
+        if (lines == 0) break;
+        int w = 0;
+        for (const std::string& line : m.lines) w = std::max(w, Width(line));
+        m.flipped = x + w > width && x - w >= 0;
+        const int start = m.flipped ? x - w : x;
+        const std::size_t need = m.lines.size();
+        std::size_t row = 0;
+        while (row + need <= kMarkRows &&
+               !std::all_of(rowEnds.begin() + row, rowEnds.begin() + row + need,
+                            [&](int end) { return end < start; }))
+          ++row;
+        if (row + need > kMarkRows) continue;
+        std::fill(rowEnds.begin() + row, rowEnds.begin() + row + need, start + w);
+        m.row = static_cast<int>(row);
+        used = std::max(used, static_cast<int>(row + need));
+        break;
       }
-      int w = 0;
-      for (const std::string& line : m.lines) w = std::max(w, Width(line));
-      m.flipped = x + w > width;
-      const int start = m.flipped ? x - w : x;
-      const std::size_t need = m.lines.size();
-      std::size_t row = 0;
-      for (;; ++row) {
-        bool clear = true;
-        for (std::size_t r = row; r < row + need && r < rowEnds.size(); ++r)
-          clear = clear && rowEnds[r] < start;
-        if (clear) break;
-      }
-      if (rowEnds.size() < row + need) rowEnds.resize(row + need, 0);
-      for (std::size_t r = row; r < row + need; ++r) rowEnds[r] = start + w;
-      m.row = static_cast<int>(row);
     }
-    return static_cast<int>(rowEnds.size());
+    for (Mark& m : marks_)
+      if (m.lines.empty()) m.row = used;
+    return used;
   }
 
   const Timeline& t_;

@@ -2,8 +2,8 @@
 // libsmf, hold the notes that the golden timelines (tests/songs) and the demo's show reaching the
 // target machines, at their onsets and with their velocities.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <smf.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -46,14 +46,22 @@ void PrintTo(const SongCase& c, std::ostream* os) { *os << c.name; }
 const SongCase kSongs[] = {
     {"demo",
      {{"Synth",
-       {{256, 10840, 81, 254, 254, 127},        {10840, 21424, 85, 159, 254, 80},
-        {21424, 32008, 88, 159, 254, 80},       {32008, 42592, 92, 90, 254, 45},
-        {42592, 53176, 81, 254, 254, 127},      {53176, 63760, 85, 159, 254, 80},
-        {63760, 74344, 88, 159, 254, 80},       {74344, 137592, 92, 90, 254, 45},
-        {137592, 148176, 81, 199, 254, 100},    {148176, 158760, 88, 159, 254, 80},
-        {158760, 169344, 81, 199, 254, 100},    {169344, 179928, 88, 159, 254, 80},
-        {179928, 190512, 85, 240, 254, 120},    {190512, 201096, 81, 199, 254, 100},
-        {201096, 211680, 88, 159, 254, 80},     {211680, 222264, 85, 240, 254, 120},
+       {{256, 10840, 81, 254, 254, 127},
+        {10840, 21424, 85, 159, 254, 80},
+        {21424, 32008, 88, 159, 254, 80},
+        {32008, 42592, 92, 90, 254, 45},
+        {42592, 53176, 81, 254, 254, 127},
+        {53176, 63760, 85, 159, 254, 80},
+        {63760, 74344, 88, 159, 254, 80},
+        {74344, 137592, 92, 90, 254, 45},
+        {137592, 148176, 81, 199, 254, 100},
+        {148176, 158760, 88, 159, 254, 80},
+        {158760, 169344, 81, 199, 254, 100},
+        {169344, 179928, 88, 159, 254, 80},
+        {179928, 190512, 85, 240, 254, 120},
+        {190512, 201096, 81, 199, 254, 100},
+        {201096, 211680, 88, 159, 254, 80},
+        {211680, 222264, 85, 240, 254, 120},
         {222264, 254016, 88, 159, 254, 80}}}}},
     {"typical-step",
      {{"Synth",
@@ -185,7 +193,8 @@ TEST_P(RenderTest, WavSoundsEachNoteAtItsPitchAndLevelFromItsOnset) {
   std::vector<bool> sounding(s.size(), false);
   for (const MachineNotes& m : GetParam().targets)
     for (const Expected& e : m.notes)
-      for (std::int64_t i = e.start; i < std::min(length, e.end + kRelease); ++i) sounding[i] = true;
+      for (std::int64_t i = e.start; i < std::min(length, e.end + kRelease); ++i)
+        sounding[i] = true;
   for (const MachineNotes& m : GetParam().targets) {
     double levelRatio = 0;  // the RMS over the velocity's share, the same for all of a machine
     for (const Expected& e : m.notes) {
@@ -253,10 +262,10 @@ TEST_P(RenderTest, MidiFileHasATrackAMachineWithItsNotes) {
       const Expected& e = notes[i];
       SCOPED_TRACE("note " + std::to_string(i));
       EXPECT_EQ(ons[i].pulse, Pulse(e.start));
-      EXPECT_NEAR(ons[i].seconds, static_cast<double>(e.start) / timeline_.sampleRate,
-                  0.5 * static_cast<double>(SamplesPerBeat()) / kMidiPulsesPerBeat /
-                          timeline_.sampleRate +
-                      1e-6);
+      EXPECT_NEAR(
+          ons[i].seconds, static_cast<double>(e.start) / timeline_.sampleRate,
+          0.5 * static_cast<double>(SamplesPerBeat()) / kMidiPulsesPerBeat / timeline_.sampleRate +
+              1e-6);
       EXPECT_EQ(ons[i].key, MidiKeyOf(e.noteByte));
       EXPECT_EQ(ons[i].velocity, e.midiVelocity);
       EXPECT_EQ(offs[i].pulse, Pulse(e.end));
