@@ -62,25 +62,32 @@ bool WriteRenders(const Timeline& timeline, const RenderOptions& o, std::ostream
     const std::string& path;
     const char* what;
     bool (*bytes)(const Timeline&, std::string&, std::string&);
+    bool (*toFile)(const Timeline&, const std::string&, std::string&);  // null: the bytes
   };
-  const Render renders[] = {
-      {o.wav, "sound", WavBytes}, {o.mid, "MIDI file", MidiBytes}, {o.notes, "notes", NotesText}};
+  const Render renders[] = {{o.wav, "sound", WavBytes, WriteWav},
+                            {o.mid, "MIDI file", MidiBytes, nullptr},
+                            {o.notes, "notes", NotesText, nullptr}};
   for (const Render& r : renders) {
     if (r.path.empty()) continue;
     std::string bytes, error;
-    if (!r.bytes(timeline, bytes, error)) {
+    if (r.path != "-" && r.toFile) {
+      if (!r.toFile(timeline, r.path, error)) {
+        err << "khost: " << r.path << ": " << error << "\n";
+        return false;
+      }
+    } else if (!r.bytes(timeline, bytes, error)) {
       err << "khost: " << error << "\n";
       return false;
-    }
-    if (r.path == "-") {
+    } else if (r.path == "-") {
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       continue;
-    }
-    std::ofstream file(r.path, std::ios::binary);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file.flush()) {
-      err << "khost: cannot write " << r.path << "\n";
-      return false;
+    } else {
+      std::ofstream file(r.path, std::ios::binary);
+      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!file.flush()) {
+        err << "khost: cannot write " << r.path << "\n";
+        return false;
+      }
     }
     if (report) *report << r.what << " of the target machines: " << r.path << "\n";
   }

@@ -75,27 +75,43 @@ bool AddMeta(smf_track_t* track, std::vector<unsigned char> bytes, std::string& 
   return true;
 }
 
-}  // namespace
-
-bool WavBytes(const Timeline& t, std::string& bytes, std::string& error) {
-  const std::vector<float> samples = Synthesize(t);
+SF_INFO WavInfo(const Timeline& t) {
   SF_INFO info{};
   info.samplerate = t.sampleRate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-  Memory memory;
-  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+  return info;
+}
+
+// The synth's samples into `file`, which it closes.
+bool WriteSamples(const Timeline& t, SNDFILE* file, std::string& error) {
   if (!file) {
     error = std::string("libsndfile: ") + sf_strerror(nullptr);
     return false;
   }
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  const sf_count_t written =
-      sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-  const bool ok = written == static_cast<sf_count_t>(samples.size());
+  Synth synth(t);
+  std::vector<float> block(65536);
+  bool ok = true;
+  for (std::size_t n; ok && (n = synth.Next(block.data(), block.size())) > 0;)
+    ok = sf_write_float(file, block.data(), static_cast<sf_count_t>(n)) ==
+         static_cast<sf_count_t>(n);
   if (!ok) error = std::string("libsndfile: ") + sf_strerror(file);
-  sf_close(file);
+  return sf_close(file) == 0 && ok;
+}
+
+}  // namespace
+
+bool WriteWav(const Timeline& t, const std::string& path, std::string& error) {
+  SF_INFO info = WavInfo(t);
+  return WriteSamples(t, sf_open(path.c_str(), SFM_WRITE, &info), error);
+}
+
+bool WavBytes(const Timeline& t, std::string& bytes, std::string& error) {
+  SF_INFO info = WavInfo(t);
+  SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+  Memory memory;
+  const bool ok = WriteSamples(t, sf_open_virtual(&io, SFM_WRITE, &info, &memory), error);
   bytes = std::move(memory.bytes);
   return ok;
 }

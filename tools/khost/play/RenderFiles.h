@@ -13,7 +13,9 @@ namespace khost {
 extern const bool kCanRenderFiles;
 extern const char kRenderFilesMissing[];
 
-// 16-bit mono PCM at the song's sample rate, the song's length.
+// 16-bit mono PCM at the song's sample rate, the song's length: into a file as it is made, or
+// whole into `bytes`.
+bool WriteWav(const Timeline& timeline, const std::string& path, std::string& error);
 bool WavBytes(const Timeline& timeline, std::string& bytes, std::string& error);
 
 // Format 1 at kMidiPulsesPerBeat, the song's tempo in the first track; every target machine a

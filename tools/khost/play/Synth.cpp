@@ -35,30 +35,43 @@ Waveform WaveformOfMachine(int i) {
 
 double KeyFrequency(int midiKey) { return 440.0 * std::pow(2.0, (midiKey - 69) / 12.0); }
 
-std::vector<float> Synthesize(const Timeline& t) {
-  const std::int64_t length = std::int64_t{t.ticks} * t.samplesPerTick;
-  std::vector<float> out(static_cast<std::size_t>(std::max<std::int64_t>(0, length)), 0.0f);
+Synth::Synth(const Timeline& t) : length_(std::int64_t{t.ticks} * t.samplesPerTick) {
   const std::vector<std::string> machines = TargetMachines(t);
-  for (std::size_t m = 0; m < machines.size(); ++m) {
-    const Waveform wave = WaveformOfMachine(static_cast<int>(m));
-    for (const ReceivedNote& n : NotesOf(t, machines[m])) {
-      if (n.end <= n.start) continue;
-      const double step = KeyFrequency(MidiKey(n.noteByte)) / t.sampleRate;
-      const float level = kFullLevel * static_cast<float>(LevelPerMille(n)) / 1000.0f;
-      const std::int64_t stop = std::min(length, n.end + kRelease);
-      double phase = 0;
-      for (std::int64_t s = n.start; s < stop; ++s) {
-        float gain = level;
-        if (s - n.start < kAttack) gain *= static_cast<float>(s - n.start) / kAttack;
-        if (s >= n.end) gain *= static_cast<float>(n.end + kRelease - s) / kRelease;
-        out[static_cast<std::size_t>(s)] += gain * Wave(wave, phase);
-        phase += step;
-        phase -= std::floor(phase);
-      }
+  for (std::size_t m = 0; m < machines.size(); ++m)
+    for (const ReceivedNote& n : NotesOf(t, machines[m]))
+      if (n.end > n.start)
+        voices_.push_back({n.start, n.end, KeyFrequency(MidiKey(n.noteByte)) / t.sampleRate,
+                           kFullLevel * static_cast<float>(LevelPerMille(n)) / 1000.0f,
+                           WaveformOfMachine(static_cast<int>(m))});
+  std::stable_sort(voices_.begin(), voices_.end(),
+                   [](const Voice& a, const Voice& b) { return a.start < b.start; });
+}
+
+std::size_t Synth::Next(float* out, std::size_t count) {
+  const std::int64_t from = at_;
+  const std::int64_t to = std::min(length_, from + static_cast<std::int64_t>(count));
+  if (to <= from) return 0;
+  for (; waiting_ < voices_.size() && voices_[waiting_].start < to; ++waiting_)
+    sounding_.push_back(voices_[waiting_]);
+  std::fill(out, out + (to - from), 0.0f);
+  for (const Voice& v : sounding_) {
+    const std::int64_t stop = std::min(to, v.end + kRelease);
+    for (std::int64_t s = std::max(from, v.start); s < stop; ++s) {
+      float gain = v.level;
+      if (s - v.start < kAttack) gain *= static_cast<float>(s - v.start) / kAttack;
+      if (s >= v.end) gain *= static_cast<float>(v.end + kRelease - s) / kRelease;
+      // The phase from the note's start, not summed up, so that blocks of any size agree.
+      const double cycles = static_cast<double>(s - v.start) * v.step;
+      out[s - from] += gain * Wave(v.wave, cycles - std::floor(cycles));
     }
   }
-  for (float& v : out) v = std::max(-1.0f, std::min(1.0f, v));
-  return out;
+  sounding_.erase(std::remove_if(sounding_.begin(), sounding_.end(),
+                                 [&](const Voice& v) { return v.end + kRelease <= to; }),
+                  sounding_.end());
+  for (std::int64_t s = from; s < to; ++s)
+    out[s - from] = std::max(-1.0f, std::min(1.0f, out[s - from]));
+  at_ = to;
+  return static_cast<std::size_t>(to - from);
 }
 
 }  // namespace khost

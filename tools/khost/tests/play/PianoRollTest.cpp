@@ -18,8 +18,7 @@ constexpr int kSamplesPerTick = 1000;
 constexpr int kLastLabelRow = 24 + 14 + 8 * 13 - 3;
 
 TimelineEntry Value(std::int64_t sample, const std::string& machine, const std::string& from,
-                    const std::string& parameter, std::int32_t type, std::int32_t value,
-                    int call) {
+                    const std::string& parameter, std::int32_t type, std::int32_t value, int call) {
   TimelineEntry e;
   e.sample = sample;
   e.tick = static_cast<int>(sample / kSamplesPerTick);
@@ -97,16 +96,17 @@ TEST(PianoRollTest, LabelsOfBusyTicksDoNotCoverOneAnother) {
     }
     for (std::size_t i = 0; i < labels.size(); ++i)
       for (std::size_t j = i + 1; j < labels.size(); ++j)
-        if (labels[i].y == labels[j].y)
+        if (labels[i].y == labels[j].y) {
           EXPECT_TRUE(labels[i].right <= labels[j].left || labels[j].right <= labels[i].left)
               << "\"" << labels[i].text << "\" and \"" << labels[j].text << "\"";
+        }
   }
 }
 
 TEST(PianoRollTest, NotesShowTheirVelocityAndARangeDrawsItsTicksAlone) {
   const Timeline t = Busy();
   const std::string whole = PianoRollSvg(t, "Synth");
-  EXPECT_EQ(Count(whole, "stroke-width=\"3\""), 16);  // a stem in the velocity lane a note
+  EXPECT_EQ(Count(whole, "stroke-width=\"3\""), 16);        // a stem in the velocity lane a note
   EXPECT_NE(whole.find(">240</text>"), std::string::npos);  // the last note's velocity on it
   // The notes of ticks 8 and 12, and the one of tick 4, which sounds into tick 8.
   const std::string part = PianoRollSvg(t, "Synth", {8, 16});
@@ -122,8 +122,8 @@ TEST(PianoRollTest, NotesShowTheirVelocityAndARangeDrawsItsTicksAlone) {
 
 TEST(PianoRollTest, RangeMustLieWithinTheSong) {
   const Timeline t = Busy();
-  for (const TickRange bad : {TickRange{-1, 4}, TickRange{4, 4}, TickRange{8, 4}, TickRange{0, 65},
-                              TickRange{64, -1}}) {
+  for (const TickRange bad :
+       {TickRange{-1, 4}, TickRange{4, 4}, TickRange{8, 4}, TickRange{0, 65}, TickRange{64, -1}}) {
     TickRange range = bad;
     std::string error;
     EXPECT_FALSE(CheckTickRange(t, range, error)) << bad.from << " " << bad.to;

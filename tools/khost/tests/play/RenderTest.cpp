@@ -216,13 +216,15 @@ TEST_P(RenderTest, WavSoundsEachNoteAtItsPitchAndLevelFromItsOnset) {
       // Its level over whole periods.
       const auto periods = static_cast<std::int64_t>(std::floor(window / period) * period);
       const double rms = Rms(s, settled, settled + periods);
-      const double share = double{e.velocity} / e.highest;
+      const double share = static_cast<double>(e.velocity) / e.highest;
       if (levelRatio == 0) levelRatio = rms / share;
       EXPECT_NEAR(rms / share, levelRatio, levelRatio * 0.03);
     }
   }
   for (std::int64_t i = 0; i < length; ++i)
-    if (!sounding[i]) ASSERT_EQ(s[i], 0.0f) << "sound where no note is, at " << i;
+    if (!sounding[i]) {
+      ASSERT_EQ(s[i], 0.0f) << "sound where no note is, at " << i;
+    }
 }
 
 TEST_P(RenderTest, MidiFileHasATrackAMachineWithItsNotes) {
