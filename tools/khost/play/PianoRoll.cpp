@@ -79,7 +79,10 @@ class Picture {
       : t_(t), machine_(machine), from_(range.from), to_(range.to < 0 ? t.ticks : range.to) {
     first_ = std::int64_t{from_} * t.samplesPerTick;
     last_ = std::int64_t{to_} * t.samplesPerTick;
-    pixelsPerTick_ = std::max(2, std::min(16, 1200 / std::max(to_ - from_, 1)));
+    // Up to 16 pixels a tick within 1200, but a few ticks get at least 400 pixels, for their
+    // labels.
+    const int ticks = std::max(to_ - from_, 1);
+    pixelsPerTick_ = std::max({2, std::min(16, 1200 / ticks), std::min(80, 400 / ticks)});
     CollectBars();
     CollectMarks();
   }
@@ -96,7 +99,10 @@ class Picture {
     --low;
     ++high;
     const int rows = high - low + 1;
-    const int width = kLeft + (to_ - from_) * pixelsPerTick_ + kRight;
+    const int gridRight = kLeft + (to_ - from_) * pixelsPerTick_;
+    // Wide enough for the title too (12 pixels high, about 7.2 pixels a character).
+    const int width =
+        std::max(gridRight + kRight, kLeft + static_cast<int>(Title().size()) * 36 / 5 + kRight);
     const int markRows = LayOutMarks(width);
     const int gridTop = kTitle + kBarLabels + markRows * kMarkRow;
     const int gridBottom = gridTop + rows * kRowHeight;
@@ -117,7 +123,7 @@ class Picture {
     for (int n = low; n <= high; ++n) {
       const int semi = n % 12;
       const bool black = semi == 1 || semi == 3 || semi == 6 || semi == 8 || semi == 10;
-      s << "<rect x=\"" << kLeft << "\" y=\"" << y(n) << "\" width=\"" << width - kLeft - kRight
+      s << "<rect x=\"" << kLeft << "\" y=\"" << y(n) << "\" width=\"" << gridRight - kLeft
         << "\" height=\"" << kRowHeight << "\" fill=\"" << (black ? "#eef0f4" : "#fafafa")
         << "\"/>\n"
         << "<text x=\"4\" y=\"" << y(n) + kRowHeight - 2 << "\">" << NoteName(NoteByteOfKey(n))
@@ -148,7 +154,7 @@ class Picture {
           << "\" font-size=\"9\" fill=\"" << (b.level >= 50 ? "#ffffff" : "#10243e") << "\">"
           << b.velocity << "</text>\n";
     }
-    VelocityLane(s, width, laneTop, laneBottom);
+    VelocityLane(s, gridRight, laneTop, laneBottom);
     s << "</svg>\n";
     return s.str();
   }
@@ -175,7 +181,7 @@ class Picture {
   // Tick lines where they stand apart (every tick, else every beat, else every bar), the bars
   // named and the ticks numbered as far apart as their labels need.
   void Grid(std::ostringstream& s, int gridTop, int gridBottom) const {
-    const int perBeat = std::max(t_.ticksPerBeat, 1);
+    const int perBeat = t_.ticksPerBeat > 0 ? t_.ticksPerBeat : 4;  // as the MIDI file's beat
     const int perBar = perBeat * 4;
     const int lineEvery = pixelsPerTick_ >= 4             ? 1
                           : perBeat * pixelsPerTick_ >= 4 ? perBeat
@@ -183,7 +189,7 @@ class Picture {
     int barLabelEvery = 1;
     while (barLabelEvery * perBar * pixelsPerTick_ < Width("bar " + Decimal(to_ / perBar + 1)))
       barLabelEvery *= 2;
-    int tickLabelEvery = 4;
+    int tickLabelEvery = pixelsPerTick_ >= 40 ? 1 : 4;
     while (tickLabelEvery * pixelsPerTick_ < Width(Decimal(to_)) + 2) tickLabelEvery *= 2;
     for (int tick = from_; tick <= to_; ++tick) {
       const int x = kLeft + (tick - from_) * pixelsPerTick_;
@@ -205,8 +211,8 @@ class Picture {
 
   // Each note's velocity as a stem from the lane's floor, the full height for the top of the
   // parameter's range (or for a note that came without one).
-  void VelocityLane(std::ostringstream& s, int width, int top, int bottom) const {
-    s << "<rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\"" << width - kLeft - kRight
+  void VelocityLane(std::ostringstream& s, int gridRight, int top, int bottom) const {
+    s << "<rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\"" << gridRight - kLeft
       << "\" height=\"" << kLaneHeight << "\" fill=\"#fafafa\" stroke=\"#e2e2e2\"/>\n"
       << "<text x=\"4\" y=\"" << top + kLaneHeight / 2 + 4 << "\">velocity</text>\n"
       << "<text x=\"" << kLeft - 4 << "\" y=\"" << top + 8
