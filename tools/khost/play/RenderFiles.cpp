@@ -153,8 +153,9 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
            AddMeta(track, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}, error);
     }
     if (!none) {
-      std::vector<unsigned char> name = {0xFF, 0x03,
-                                         static_cast<unsigned char>(machines[m].size())};
+      // Its length is one byte of a variable-length number: 127 at most.
+      std::vector<unsigned char> name = {
+          0xFF, 0x03, static_cast<unsigned char>(std::min<std::size_t>(127, machines[m].size()))};
       name.insert(name.end(), machines[m].begin(), machines[m].begin() + name[2]);
       ok = ok && AddMeta(track, name, error);
     }
