@@ -60,6 +60,7 @@ struct Bar {
   int semitone = 0;
   int level = 100;       // velocity on its parameter's range, in percent
   std::string velocity;  // its value, "" for none
+  std::vector<std::pair<std::int64_t, int>> changes;  // later levels, in percent
 };
 
 // What the host and the user did to the other machines at one place of the picture.
@@ -210,7 +211,7 @@ class Picture {
   }
 
   // Each note's velocity as a stem from the lane's floor, the full height for the top of the
-  // parameter's range (or for a note that came without one).
+  // parameter's range (or for a note that came without one); a change of its level as a thin one.
   void VelocityLane(std::ostringstream& s, int gridRight, int top, int bottom) const {
     s << "<rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\"" << gridRight - kLeft
       << "\" height=\"" << kLaneHeight << "\" fill=\"#fafafa\" stroke=\"#e2e2e2\"/>\n"
@@ -224,6 +225,11 @@ class Picture {
       const int tip = bottom - b.level * kLaneHeight / 100;
       s << "<line x1=\"" << x << "\" y1=\"" << bottom << "\" x2=\"" << x << "\" y2=\"" << tip
         << "\" stroke=\"#1c3f6e\" stroke-width=\"3\"/>\n";
+      // A later level of the same note, thinner.
+      for (const auto& [sample, level] : b.changes)
+        s << "<line x1=\"" << X(sample) << "\" y1=\"" << bottom << "\" x2=\"" << X(sample)
+          << "\" y2=\"" << bottom - level * kLaneHeight / 100
+          << "\" stroke=\"#6f93c4\" stroke-width=\"1\"/>\n";
     }
   }
 
@@ -236,6 +242,9 @@ class Picture {
       b.semitone = MidiKey(n.noteByte);
       b.level = LevelPerMille(n) / 10;
       if (n.hasVelocity) b.velocity = Decimal(n.velocity);
+      for (const LevelChange& c : n.changes)
+        if (c.sample >= first_ && c.sample < last_)
+          b.changes.emplace_back(c.sample, LevelPerMille(c.velocity, c.lowest, c.highest) / 10);
       bars_.push_back(b);
     }
   }

@@ -13,20 +13,28 @@ namespace {
 
 bool IsValue(const TimelineEntry& e) { return e.kind == TimelineEntry::Kind::kValue; }
 
+// The first entry of the call that brought entry i.
+std::size_t FirstOfCall(const std::vector<TimelineEntry>& es, std::size_t i) {
+  while (i > 0 && es[i - 1].call == es[i].call) --i;
+  return i;
+}
+
+bool IsNoteValue(const TimelineEntry& e) { return IsValue(e) && !e.attribute && e.type == kNote; }
+
 // The velocity of the call that brought entry i: the first byte or word value beside it.
-void VelocityOfCall(const std::vector<TimelineEntry>& es, std::size_t i, ReceivedNote& note) {
-  std::size_t first = i;
-  while (first > 0 && es[first - 1].call == es[i].call) --first;
-  for (std::size_t j = first; j < es.size() && es[j].call == es[i].call; ++j) {
+const TimelineEntry* VelocityOfCall(const std::vector<TimelineEntry>& es, std::size_t i) {
+  for (std::size_t j = FirstOfCall(es, i); j < es.size() && es[j].call == es[i].call; ++j) {
     const TimelineEntry& v = es[j];
-    if (!IsValue(v) || v.attribute || (v.type != kByte && v.type != kWord) || v.highest <= v.lowest)
-      continue;
-    note.hasVelocity = true;
-    note.velocity = v.value;
-    note.lowest = v.lowest;
-    note.highest = v.highest;
-    return;
+    if (IsValue(v) && !v.attribute && (v.type == kByte || v.type == kWord) && v.highest > v.lowest)
+      return &v;
   }
+  return nullptr;
+}
+
+bool CallHasNote(const std::vector<TimelineEntry>& es, std::size_t i) {
+  for (std::size_t j = FirstOfCall(es, i); j < es.size() && es[j].call == es[i].call; ++j)
+    if (IsNoteValue(es[j])) return true;
+  return false;
 }
 
 std::string Pad(std::string s, std::size_t width, bool right) {
@@ -41,19 +49,25 @@ bool IsNoteByte(std::int32_t v) { return v >= 1 && v <= 254 && (v - 1) % 16 < 12
 int MidiKey(std::int32_t noteByte) { return (noteByte - 1) / 16 * 12 + (noteByte - 1) % 16; }
 std::int32_t NoteByteOfKey(int key) { return key / 12 * 16 + key % 12 + 1; }
 
-int LevelPerMille(const ReceivedNote& n) {
-  if (!n.hasVelocity) return 1000;
+int LevelPerMille(std::int32_t velocity, std::int32_t lowest, std::int32_t highest) {
   const std::int64_t level =
-      (std::int64_t{n.velocity} - n.lowest) * 1000 / (std::int64_t{n.highest} - n.lowest);
+      (std::int64_t{velocity} - lowest) * 1000 / (std::int64_t{highest} - lowest);
   return static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(1000, level)));
 }
 
-int MidiVelocity(const ReceivedNote& n) {
-  if (!n.hasVelocity) return 127;
-  const std::int64_t range = std::int64_t{n.highest} - n.lowest;
+int LevelPerMille(const ReceivedNote& n) {
+  return n.hasVelocity ? LevelPerMille(n.velocity, n.lowest, n.highest) : 1000;
+}
+
+int MidiVelocity(std::int32_t velocity, std::int32_t lowest, std::int32_t highest) {
+  const std::int64_t range = std::int64_t{highest} - lowest;
   const std::int64_t v =
-      std::max<std::int64_t>(0, std::min<std::int64_t>(range, n.velocity - std::int64_t{n.lowest}));
+      std::max<std::int64_t>(0, std::min<std::int64_t>(range, velocity - std::int64_t{lowest}));
   return std::max(1, static_cast<int>((v * 127 * 2 + range) / (2 * range)));
+}
+
+int MidiVelocity(const ReceivedNote& n) {
+  return n.hasVelocity ? MidiVelocity(n.velocity, n.lowest, n.highest) : 127;
 }
 
 std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine) {
@@ -63,7 +77,14 @@ std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine)
   const std::vector<TimelineEntry>& es = t.entries;
   for (std::size_t i = 0; i < es.size(); ++i) {
     const TimelineEntry& e = es[i];
-    if (!IsValue(e) || e.machine != machine || e.attribute || e.type != kNote) continue;
+    if (!IsValue(e) || e.machine != machine || e.attribute) continue;
+    if (e.type != kNote) {
+      // A call's velocity without a note: the level of every note that sounds.
+      if (VelocityOfCall(es, i) == &e && !CallHasNote(es, i))
+        for (const auto& [voice, note] : open)
+          notes[note].changes.push_back({e.sample, e.value, e.lowest, e.highest});
+      continue;
+    }
     const auto voice = std::make_pair(e.parameter, e.track);
     if (auto it = open.find(voice); it != open.end()) {
       notes[it->second].end = e.sample;
@@ -78,7 +99,12 @@ std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine)
     n.start = e.sample;
     n.end = std::int64_t{t.ticks} * t.samplesPerTick;
     n.noteByte = e.value;
-    VelocityOfCall(es, i, n);
+    if (const TimelineEntry* v = VelocityOfCall(es, i)) {
+      n.hasVelocity = true;
+      n.velocity = v->value;
+      n.lowest = v->lowest;
+      n.highest = v->highest;
+    }
     open[voice] = notes.size();
     notes.push_back(n);
   }
@@ -112,6 +138,10 @@ void PrintNotes(const Timeline& t, std::ostream& out) {
           << Pad(Decimal(n.end), 8, true) << "  " << Pad(Decimal(n.noteByte), 3, true) << " "
           << NoteName(n.noteByte) << "  " << Pad(velocity, 16, false) << "  MIDI "
           << Decimal(MidiKey(n.noteByte)) << " velocity " << Decimal(MidiVelocity(n)) << "\n";
+      for (const LevelChange& c : n.changes)
+        out << "    then at " << Decimal(c.sample) << " velocity " << Decimal(c.velocity) << " of "
+            << Decimal(c.lowest) << ".." << Decimal(c.highest) << ", MIDI pressure "
+            << Decimal(MidiVelocity(c.velocity, c.lowest, c.highest)) << "\n";
     }
   }
 }

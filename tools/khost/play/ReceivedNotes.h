@@ -11,6 +11,13 @@
 
 namespace khost {
 
+// A velocity that reached a sounding note's machine in a call without a note (a rest that sends
+// its velocity alone): from its sample on, the note sounds at that level.
+struct LevelChange {
+  std::int64_t sample = 0;
+  std::int32_t velocity = 0, lowest = 0, highest = 0;
+};
+
 // A voice is one note parameter of a machine in one track row (-1 for a global parameter). A note
 // begins where a note byte (octave × 16 + semitone + 1) reaches the voice and ends where the next
 // note value or a note-off (255) reaches it, or at the end of the song. Its velocity is the first
@@ -24,6 +31,7 @@ struct ReceivedNote {
   std::int32_t noteByte = 0;
   bool hasVelocity = false;  // false: no velocity came with it, and it sounds at full level
   std::int32_t velocity = 0, lowest = 0, highest = 0;
+  std::vector<LevelChange> changes;  // in the order they came
 };
 
 bool IsNoteByte(std::int32_t v);
@@ -31,10 +39,12 @@ bool IsNoteByte(std::int32_t v);
 int MidiKey(std::int32_t noteByte);
 std::int32_t NoteByteOfKey(int key);
 
-// The note's velocity on its range, in thousandths (1000 without a velocity).
+// A velocity on its range, in thousandths; the note's (1000 without a velocity).
+int LevelPerMille(std::int32_t velocity, std::int32_t lowest, std::int32_t highest);
 int LevelPerMille(const ReceivedNote& note);
-// The velocity a MIDI note-on carries: the velocity on its range as 1..127, rounded (127 without
-// a velocity).
+// The velocity a MIDI note-on carries: the velocity on its range as 1..127, rounded; the note's
+// (127 without a velocity).
+int MidiVelocity(std::int32_t velocity, std::int32_t lowest, std::int32_t highest);
 int MidiVelocity(const ReceivedNote& note);
 
 // The notes `machine` received, from anyone, in the order they began.

@@ -60,8 +60,8 @@ sf_count_t Tell(void* data) { return static_cast<Memory*>(data)->at; }
 
 struct MidiEvent {
   int pulse;
-  int rank;  // at one pulse: the notes that end first, then those that begin, then those that end
-             // where they began
+  int rank;  // at one pulse: the notes that end first, then those that begin, the changes of
+             // level, then the notes that end where they began
   unsigned char bytes[3];
 };
 
@@ -173,8 +173,17 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
               static_cast<unsigned char>(MidiVelocity(n))}});
         events.push_back(
             {off,
-             off == on ? 2 : 0,
+             off == on ? 3 : 0,
              {static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(key), 0x40}});
+        // A level that changes while the note sounds: the key's pressure.
+        for (const LevelChange& change : n.changes)
+          if (const int at = pulse(change.sample); at < off)
+            events.push_back(
+                {at,
+                 2,
+                 {static_cast<unsigned char>(0xA0 | channel), static_cast<unsigned char>(key),
+                  static_cast<unsigned char>(
+                      MidiVelocity(change.velocity, change.lowest, change.highest))}});
       }
     std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) {
       return a.pulse != b.pulse ? a.pulse < b.pulse : a.rank < b.rank;

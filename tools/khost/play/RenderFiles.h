@@ -21,8 +21,8 @@ bool WavBytes(const Timeline& timeline, std::string& bytes, std::string& error);
 // Format 1 (libsmf makes it 0 for one track) at kMidiPulsesPerBeat, the song's tempo in the first
 // track; every target machine a track named after it, each of its voices a channel of its own
 // (channel 10, the drums', left out), a note-on with the note's velocity at its start and a
-// note-off at its end, times rounded to the nearest pulse. A note beyond MIDI's keys (above G-10,
-// 127) is left out.
+// note-off at its end, a change of its level as the key's pressure (polyphonic aftertouch), times
+// rounded to the nearest pulse. A note beyond MIDI's keys (above G-10, 127) is left out.
 constexpr int kMidiPulsesPerBeat = 960;
 // A song given in samples a tick has no beat of its own: four ticks make one, as in the host.
 std::int64_t SamplesPerBeat(const Timeline& timeline);

@@ -39,12 +39,34 @@ Synth::Synth(const Timeline& t) : length_(std::int64_t{t.ticks} * t.samplesPerTi
   const std::vector<std::string> machines = TargetMachines(t);
   for (std::size_t m = 0; m < machines.size(); ++m)
     for (const ReceivedNote& n : NotesOf(t, machines[m]))
-      if (n.end > n.start)
-        voices_.push_back({n.start, n.end, KeyFrequency(MidiKey(n.noteByte)) / t.sampleRate,
-                           kFullLevel * static_cast<float>(LevelPerMille(n)) / 1000.0f,
-                           WaveformOfMachine(static_cast<int>(m))});
+      if (n.end > n.start) {
+        Voice v{n.start,
+                n.end,
+                KeyFrequency(MidiKey(n.noteByte)) / t.sampleRate,
+                kFullLevel * static_cast<float>(LevelPerMille(n)) / 1000.0f,
+                WaveformOfMachine(static_cast<int>(m)),
+                {}};
+        for (const LevelChange& c : n.changes)
+          v.levels.emplace_back(
+              c.sample, kFullLevel *
+                            static_cast<float>(LevelPerMille(c.velocity, c.lowest, c.highest)) /
+                            1000.0f);
+        voices_.push_back(std::move(v));
+      }
   std::stable_sort(voices_.begin(), voices_.end(),
                    [](const Voice& a, const Voice& b) { return a.start < b.start; });
+}
+
+float Synth::Level(const Voice& v, std::int64_t sample) {
+  const auto next = std::upper_bound(
+      v.levels.begin(), v.levels.end(), sample,
+      [](std::int64_t s, const std::pair<std::int64_t, float>& l) { return s < l.first; });
+  if (next == v.levels.begin()) return v.level;
+  const auto now = next - 1;
+  const float before = now == v.levels.begin() ? v.level : (now - 1)->second;
+  const std::int64_t into = sample - now->first;
+  return into >= kAttack ? now->second
+                         : before + (now->second - before) * static_cast<float>(into) / kAttack;
 }
 
 std::size_t Synth::Next(float* out, std::size_t count) {
@@ -57,7 +79,7 @@ std::size_t Synth::Next(float* out, std::size_t count) {
   for (const Voice& v : sounding_) {
     const std::int64_t stop = std::min(to, v.end + kRelease);
     for (std::int64_t s = std::max(from, v.start); s < stop; ++s) {
-      float gain = v.level;
+      float gain = Level(v, s);
       if (s - v.start < kAttack) gain *= static_cast<float>(s - v.start) / kAttack;
       if (s >= v.end) gain *= static_cast<float>(v.end + kRelease - s) / kRelease;
       // The phase from the note's start, not summed up, so that blocks of any size agree.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "play/Timeline.h"
@@ -18,7 +19,8 @@ Waveform WaveformOfMachine(int i);
 // The song's samples (ticks × samples a tick, mono, -1 to 1) at the song's sample rate, block by
 // block, so that a long song takes no more memory than its notes. A note at full level has the
 // amplitude kFullLevel; each note rises over kAttack samples from its start and falls over
-// kRelease samples from its end, so that nothing clicks.
+// kRelease samples from its end, so that nothing clicks; a change of its level (a velocity without
+// a note) glides over kAttack samples.
 constexpr float kFullLevel = 0.25f;
 constexpr int kAttack = 64;
 constexpr int kRelease = 128;
@@ -36,7 +38,9 @@ class Synth {
     double step;  // of the phase, a sample
     float level;
     Waveform wave;
+    std::vector<std::pair<std::int64_t, float>> levels;  // later levels, from their samples
   };
+  static float Level(const Voice& v, std::int64_t sample);
   std::vector<Voice> voices_;  // by start
   std::size_t waiting_ = 0;    // the first voice yet to start
   std::vector<Voice> sounding_;

@@ -1,6 +1,6 @@
 // `khost play --wav/--mid/--notes`: the WAV and the MIDI file, read back with libsndfile and
 // libsmf, hold the notes that the golden timelines (tests/songs) and the demo's show reaching the
-// target machines, at their onsets and with their velocities.
+// target machines, at their onsets and with their velocities, and the changes of their level.
 #include <gtest/gtest.h>
 #include <smf.h>
 #include <sndfile.h>
@@ -284,6 +284,60 @@ INSTANTIATE_TEST_SUITE_P(Songs, RenderTest, ::testing::ValuesIn(kSongs), [](cons
     if (ch == '-') ch = '_';
   return name;
 });
+
+// A rest in '...' mode sends its velocity without a note: the sounding note's level follows it in
+// the WAV, and the MIDI file gives it as the key's pressure.
+TEST(RenderTest, AVelocityWithoutANoteChangesTheSoundingNotesLevel) {
+  SongFile song;
+  std::string error;
+  const std::string path = KT_PLAY_SONGS_DIR "/rest-velocity.json";
+  ASSERT_TRUE(LoadSongFile(path, song, error)) << error;
+  Timeline t;
+  ASSERT_TRUE(PlaySong(song, t, error)) << error;
+  const std::vector<ReceivedNote> notes = NotesOf(t, "Synth");
+  ASSERT_EQ(notes.size(), 2u);
+  const std::int64_t changes[] = {2304, 6400};
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(notes[i].changes.size(), 1u);
+    EXPECT_EQ(notes[i].changes[0].sample, changes[i]);
+    EXPECT_EQ(notes[i].changes[0].velocity, 63);
+  }
+
+  const std::string wav = ::testing::TempDir() + "khost-render-rest.wav";
+  const std::string mid = ::testing::TempDir() + "khost-render-rest.mid";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"play", path, "--wav", wav, "--mid", mid}, out, err), 0) << err.str();
+
+  SF_INFO info{};
+  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  std::vector<float> s(static_cast<std::size_t>(info.frames));
+  ASSERT_EQ(sf_readf_float(file, s.data(), info.frames), info.frames);
+  sf_close(file);
+  const double period = t.sampleRate / KeyFrequency(60);
+  const auto periods = static_cast<std::int64_t>(std::floor(1800 / period) * period);
+  const double loud = Rms(s, 256 + kRelease + 1, 256 + kRelease + 1 + periods);
+  const double soft = Rms(s, 2304 + kAttack + 1, 2304 + kAttack + 1 + periods);
+  EXPECT_NEAR(soft / loud, 63.0 / 254.0, 0.01);
+
+  smf_t* smf = smf_load(mid.c_str());
+  ASSERT_NE(smf, nullptr);
+  smf_track_t* track = smf_get_track_by_number(smf, 1);
+  std::vector<int> pressures;
+  for (int n = 1; n <= track->number_of_events; ++n) {
+    const smf_event_t* e = smf_track_get_event_by_number(track, n);
+    if (e->midi_buffer_length == 3 && (e->midi_buffer[0] & 0xF0) == 0xA0) {
+      EXPECT_EQ(e->midi_buffer[1], 60);
+      EXPECT_EQ(e->midi_buffer[2], 32);
+      pressures.push_back(e->time_pulses);
+    }
+  }
+  smf_delete(smf);
+  std::remove(wav.c_str());
+  std::remove(mid.c_str());
+  // 2048 samples a tick, four ticks a beat of 960 pulses.
+  EXPECT_EQ(pressures, (std::vector<int>{270, 750}));
+}
 
 // A WAV to standard output is all that is printed there, the same bytes as the file.
 TEST(RenderTest, WavToStandardOutputIsTheFileAlone) {
