@@ -9,11 +9,15 @@
 
 namespace khost {
 
+// A file name that stands for standard output.
+constexpr char kStandardOutput[] = "-";
+
 struct PlayCommands {
   CLI::App* play = nullptr;
   CLI::App* demo = nullptr;
   std::string song;
   std::string svg;
+  bool json = false;
   RenderOptions render;
 };
 

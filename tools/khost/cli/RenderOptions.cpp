@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "play/JsonLines.h"
 #include "play/ReceivedNotes.h"
 #include "play/RenderFiles.h"
 
@@ -44,9 +45,9 @@ bool TakesStandardOutput(const RenderOptions& o) {
   return o.wav == "-" || o.mid == "-" || o.notes == "-";
 }
 
-bool CheckRenderOptions(const RenderOptions& o, std::ostream& err) {
-  if ((o.wav == "-") + (o.mid == "-") + (o.notes == "-") > 1) {
-    err << "khost: only one of --wav, --mid and --notes can be - (standard output)\n";
+bool CheckRenderOptions(const RenderOptions& o, bool pictureToStandardOutput, std::ostream& err) {
+  if (pictureToStandardOutput + (o.wav == "-") + (o.mid == "-") + (o.notes == "-") > 1) {
+    err << "khost: only one of --svg, --wav, --mid and --notes can be - (standard output)\n";
     return false;
   }
   if ((!o.wav.empty() || !o.mid.empty()) && !kCanRenderFiles) {
@@ -56,17 +57,18 @@ bool CheckRenderOptions(const RenderOptions& o, std::ostream& err) {
   return true;
 }
 
-bool WriteRenders(const Timeline& timeline, const RenderOptions& o, std::ostream& out,
-                  std::ostream* report, std::ostream& err) {
+bool WriteRenders(const Timeline& timeline, const RenderOptions& o, bool json, std::ostream& out,
+                  std::ostream& report, std::ostream& err) {
   struct Render {
     const std::string& path;
     const char* what;
+    const char* kind;  // of its JSON line
     bool (*bytes)(const Timeline&, std::string&, std::string&);
     bool (*toFile)(const Timeline&, const std::string&, std::string&);  // null: the bytes
   };
-  const Render renders[] = {{o.wav, "sound", WavBytes, WriteWav},
-                            {o.mid, "MIDI file", MidiBytes, nullptr},
-                            {o.notes, "notes", NotesText, nullptr}};
+  const Render renders[] = {{o.wav, "sound", "sound", WavBytes, WriteWav},
+                            {o.mid, "MIDI file", "midi", MidiBytes, nullptr},
+                            {o.notes, "notes", "notes", NotesText, nullptr}};
   for (const Render& r : renders) {
     if (r.path.empty()) continue;
     std::string bytes, error;
@@ -89,7 +91,14 @@ bool WriteRenders(const Timeline& timeline, const RenderOptions& o, std::ostream
         return false;
       }
     }
-    if (report) *report << r.what << " of the target machines: " << r.path << "\n";
+    if (json) {
+      Json line;
+      line["kind"] = r.kind;
+      line["file"] = JsonText(r.path);
+      report << line.dump() << "\n";
+    } else {
+      report << r.what << " of the target machines: " << r.path << "\n";
+    }
   }
   return true;
 }

@@ -19,14 +19,15 @@ struct RenderOptions {
 
 void AddRenderOptions(CLI::App& command, RenderOptions& options);
 
-// Before the song plays: false, with one line on `err`, for two files to standard output, or for
-// a WAV or MIDI file that this build cannot write.
-bool CheckRenderOptions(const RenderOptions& options, std::ostream& err);
+// Before the song plays: false, with one line on `err`, for two files to standard output (the
+// piano roll's among them), or for a WAV or MIDI file that this build cannot write.
+bool CheckRenderOptions(const RenderOptions& options, bool pictureToStandardOutput,
+                        std::ostream& err);
 bool TakesStandardOutput(const RenderOptions& options);
 
-// After it played: each file to its path (a line on `report` for each, when it is not null) or
-// to `out`; false, with one line on `err`, when one cannot be written.
-bool WriteRenders(const Timeline& timeline, const RenderOptions& options, std::ostream& out,
-                  std::ostream* report, std::ostream& err);
+// After it played: each file to its path, with a line on `report` for each (a JSON line with
+// `json`), or to `out`; false, with one line on `err`, when one cannot be written.
+bool WriteRenders(const Timeline& timeline, const RenderOptions& options, bool json,
+                  std::ostream& out, std::ostream& report, std::ostream& err);
 
 }  // namespace khost
