@@ -339,7 +339,23 @@ TEST(RenderTest, AVelocityWithoutANoteChangesTheSoundingNotesLevel) {
   EXPECT_EQ(pressures, (std::vector<int>{270, 750}));
 }
 
-// A WAV to standard output is all that is printed there, the same bytes as the file.
+// With --json, each file written is a line of its own.
+TEST(RenderTest, JsonLinesNameTheFiles) {
+  const std::string notes = ::testing::TempDir() + "khost-render-json.notes";
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      RunCli({"play", std::string(KT_SONGS_DIR) + "/typical-step.json", "--json", "--notes", notes},
+             out, err),
+      0)
+      << err.str();
+  std::remove(notes.c_str());
+  EXPECT_NE(out.str().find("\n{\"kind\":\"notes\",\"file\":\"" + notes + "\"}\n"),
+            std::string::npos)
+      << out.str();
+}
+
+// A WAV to standard output is all that is printed there, the same bytes as the file; the timeline
+// goes to standard error.
 TEST(RenderTest, WavToStandardOutputIsTheFileAlone) {
   const std::string path = ::testing::TempDir() + "khost-render-stdout.wav";
   const std::string svg = ::testing::TempDir() + "khost-render-stdout.svg";
@@ -354,6 +370,7 @@ TEST(RenderTest, WavToStandardOutputIsTheFileAlone) {
   std::remove(path.c_str());
   std::remove(svg.c_str());
   EXPECT_EQ(toOut.str().substr(0, 4), "RIFF");
+  EXPECT_EQ(err.str().rfind("khost play demo\n", 0), 0u);
   EXPECT_TRUE(toOut.str() == bytes);
 }
 
