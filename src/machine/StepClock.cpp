@@ -22,9 +22,10 @@ int32_t OffStepNote(int32_t offHandling) {
 __attribute__((always_inline)) inline double ScaledInMode(const CParameterInfo& p, int32_t v,
                                                           float scale) {
   const float q = static_cast<float>(v) / 254.0f;
+  // Held to 0 … 1 as maxss and minss do it (x is never NaN; -0 and 0 give the same result).
   float x = q * scale;
-  if (x < 0.0f) x = 0.0f;
-  if (x > 1.0f) x = 1.0f;
+  x = x > 0.0f ? x : 0.0f;
+  x = x < 1.0f ? x : 1.0f;
   const double min = p.lowest;
   const double max = p.highest;
   return (max - min) * static_cast<double>(x) + min;
@@ -46,8 +47,8 @@ __attribute__((always_inline)) inline uint32_t ControlWord() {
 // The scaling with rounding to nearest set for its length, and the thread's own mode given back
 // after. Both loads of the control word are tied to the values, so that no rounding step of the
 // scaling can be moved outside them.
-__attribute__((noinline)) int32_t ScaledToNearest(const CParameterInfo& p, int32_t v, float scale,
-                                                  uint32_t csr) {
+__attribute__((noinline)) int32_t ScaledToNearest(const CParameterInfo& p, int32_t v, float scale) {
+  const uint32_t csr = ControlWord();
   const uint32_t nearest = csr & ~kRoundingControl;
   asm volatile("ldmxcsr %2" : "+r"(v), "+x"(scale) : "m"(nearest));
   const double scaled = ScaledInMode(p, v, scale);
@@ -65,8 +66,8 @@ __attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo&
                                                            float scale) {
   if (p.paramType == ptSwitch) return v > 128 ? 1 : 0;
 #if defined(__i386__) || defined(__x86_64__)
-  const uint32_t csr = ControlWord();
-  if (__builtin_expect((csr & kRoundingControl) != 0, 0)) return ScaledToNearest(p, v, scale, csr);
+  if (__builtin_expect((ControlWord() & kRoundingControl) != 0, 0))
+    return ScaledToNearest(p, v, scale);
 #endif
   return static_cast<int32_t>(ScaledInMode(p, v, scale));
 }
@@ -129,7 +130,7 @@ int32_t HeldCount(int64_t count) {
 // playback within one cycle, and the rest of the block is counted off at once.
 __attribute__((noinline)) int64_t DropRepeatedCycles(const mi& m, int64_t count, int64_t period) {
   const int32_t cycleEnd = m.stepCount < m.ActiveSteps() ? m.stepCount : m.ActiveSteps();
-  if (cycleEnd <= 0) return count;
+  if (!m.looping || cycleEnd <= 0) return count;
   // The due steps that one cycle takes, once the first has brought the position into the cycle:
   // all its steps, or in Skip mode those that are not off (none: the first due step stops).
   int64_t perCycle = cycleEnd;
@@ -152,7 +153,7 @@ __attribute__((noinline)) void mi::PlayDueSteps(int64_t count) {
   const int64_t threshold = samplesPerStep;
   // A step shorter than one sample lasts one sample.
   const int64_t period = samplesPerStep > 0 ? samplesPerStep : 1;
-  if (looping && count - threshold > period) count = DropRepeatedCycles(*this, count, period);
+  if (count - threshold > period) count = DropRepeatedCycles(*this, count, period);
   const uint32_t clock = clockChanges;
 
   while (count > threshold) {
@@ -197,7 +198,10 @@ void mi::PlayStep(int32_t step) {
   // A target that makes this machine play from inside a send (its tick sends us a MIDI note) gets
   // the step's state changes but no send: playing into the targets again from there could recurse
   // without end.
-  if (sending || step < 0 || step >= ActiveSteps()) return;
+  // Within the tables and the track count (0 ≤ step < ActiveSteps(), in two compares).
+  if (sending || static_cast<uint32_t>(step) >= static_cast<uint32_t>(kMaxTracks) ||
+      step >= numTracks)
+    return;
   const bool noteUsable = IsUsable(noteTarget);
   const bool velUsable = IsUsable(velTarget);
   if (!noteUsable && !velUsable) return;

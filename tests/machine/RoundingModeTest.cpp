@@ -50,14 +50,14 @@ class RoundingMode : public playback::PlaybackSong {
  protected:
   void SetUp() override {
     PlaybackSong::SetUp();
-    ranges = &host.Add("Ranges", std::make_shared<fake::Description>(
-                                     std::vector<fake::Param>{{ptByte, "Byte", 0, 254, 255},
-                                                              {ptWord, "Word", 0, 65534, 65535},
-                                                              {ptByte, "Narrow", 10, 20, 255}},
-                                     std::vector<fake::Param>{},
-                                     std::vector<fake::Attr>{{"Attr", 0, 16, 0},
-                                                             {"Wide", -2000000000, 2000000000, 0}},
-                                     1));
+    ranges = &host.Add(
+        "Ranges",
+        std::make_shared<fake::Description>(
+            std::vector<fake::Param>{{ptByte, "Byte", 0, 254, 255},
+                                     {ptWord, "Word", 0, 65534, 65535},
+                                     {ptByte, "Narrow", 10, 20, 255}},
+            std::vector<fake::Param>{},
+            std::vector<fake::Attr>{{"Attr", 0, 16, 0}, {"Wide", -2000000000, 2000000000, 0}}, 1));
     m->SetTrackCount(1);
   }
 
