@@ -14,8 +14,6 @@
 namespace abitest {
 namespace {
 
-using rounding::Mode;
-
 // The note target on Synth's global 0, the velocity target on its track parameter 1 (0 to 254).
 const std::vector<std::uint8_t> kSavedOnSynth{
     0x01, 0xFF, 'S', 'y', 'n', 't', 'h', 0x00, 0, 0, 0, 0, 1, 0, 0, 0,  //
@@ -51,32 +49,24 @@ TEST_F(MachineRoundingTest, EveryModeSendsAndTextsTheVelocitiesOfRoundingToNeare
   for (const int velMult : {0, 1, 37, 64, 100, 127, 128, 129, 200, 254}) {
     std::vector<int> expected;
     for (int v = 0; v <= 254; ++v) expected.push_back(Specified(velMult, v));
-    for (const Mode mode : rounding::kModes)
-      for (const bool flush : {false, true}) {
-        rounding::Scope scope(mode, flush);
-        ASSERT_EQ(rounding::Scope::Now(), rounding::Scope::Expected(mode, flush))
-            << "the thread's mode was not set";
-        int differ = 0;
-        std::string first;
-        for (int v = 0; v <= 254; ++v) {
-          b.ClearLog();
-          seq.Tick(seq.Frame().Global(kVelMult, velMult).Global(kTrigger, 0).Track(0, 1, v));
-          seq.Work(1);
-          seq.TextForValue(kVelocityText, v);
-          const int want = expected[static_cast<size_t>(v)];
-          const int sent = b.Ticks().size() == 1 ? b.Track(b.Ticks()[0], 0, 1) : -1;
-          const int text = b.TextRequests().size() == 1 ? b.TextRequests()[0].second : -1;
-          if (b.TextRequests().size() == 1) EXPECT_EQ(b.TextRequests()[0].first, kSynthVelocity);
-          if (sent == want && text == want) continue;
-          if (differ++ == 0)
-            first = "v " + std::to_string(v) + " sends " + std::to_string(sent) + ", texts " +
-                    std::to_string(text) + ", not " + std::to_string(want);
-        }
-        EXPECT_EQ(rounding::Scope::Now(), rounding::Scope::Expected(mode, flush))
-            << "the thread's mode was not given back";
-        EXPECT_EQ(differ, 0) << "Vel Mult " << velMult << ", rounding " << rounding::Name(mode)
-                             << (flush ? ", flushing denormals" : "") << "; first " << first;
+    rounding::InEveryState([&](const std::string& state) {
+      rounding::Differences differ;
+      for (int v = 0; v <= 254; ++v) {
+        b.ClearLog();
+        seq.Tick(seq.Frame().Global(kVelMult, velMult).Global(kTrigger, 0).Track(0, 1, v));
+        seq.Work(1);
+        seq.TextForValue(kVelocityText, v);
+        const int want = expected[static_cast<size_t>(v)];
+        const int sent = b.Ticks().size() == 1 ? b.Track(b.Ticks()[0], 0, 1) : -1;
+        const auto& asked = b.TextRequests();
+        const int text =
+            asked.size() == 1 && asked[0].first == kSynthVelocity ? asked[0].second : -1;
+        if (sent != want || text != want)
+          differ.Add(v, " sends " + std::to_string(sent) + ", texts " + std::to_string(text), want);
       }
+      EXPECT_EQ(differ.count, 0) << "Vel Mult " << velMult << ", " << state << "; first "
+                                 << differ.first;
+    });
   }
 }
 

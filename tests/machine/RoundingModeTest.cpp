@@ -13,8 +13,6 @@
 
 namespace {
 
-using rounding::Mode;
-
 constexpr uint8_t kVelMults[] = {0, 1, 37, 64, 100, 127, 128, 129, 192, 200, 253, 254};
 
 // Velocity targets of several ranges on one machine "Ranges": global parameters 0 (byte 0 to
@@ -93,30 +91,22 @@ TEST_F(RoundingMode, EveryModeScalesAsRoundingToNearest) {
       m->velScale = static_cast<float>(velMult * 0.0078125);
       std::vector<int32_t> expected;
       for (int32_t v = 0; v <= 254; ++v) expected.push_back(Specified(t, velMult, v));
-      for (const Mode mode : rounding::kModes)
-        for (const bool flush : {false, true}) {
-          rounding::Scope scope(mode, flush);
-          ASSERT_EQ(rounding::Scope::Now(), rounding::Scope::Expected(mode, flush))
-              << "the thread's mode was not set";
-          int differ = 0;
-          std::string first;
-          for (int32_t v = 0; v <= 254; ++v) {
-            const int32_t want = expected[static_cast<size_t>(v)];
-            const int32_t scaled = m->ScaleVelocity(v);
-            const int32_t sent = Sent(t, v);
-            const int32_t text = t.kind == tkAttribute ? want : InText(v);
-            if (scaled == want && sent == want && text == want) continue;
-            if (differ++ == 0)
-              first = "v " + std::to_string(v) + " scales to " + std::to_string(scaled) +
-                      ", sends " + std::to_string(sent) + ", texts " + std::to_string(text) +
-                      ", not " + std::to_string(want);
-          }
-          // The thread's own mode is given back.
-          EXPECT_EQ(rounding::Scope::Now(), rounding::Scope::Expected(mode, flush));
-          EXPECT_EQ(differ, 0) << t.what << ", Vel Mult " << int(velMult) << ", rounding "
-                               << rounding::Name(mode) << (flush ? ", flushing denormals" : "")
-                               << "; first " << first;
+      rounding::InEveryState([&](const std::string& state) {
+        rounding::Differences differ;
+        for (int32_t v = 0; v <= 254; ++v) {
+          const int32_t want = expected[static_cast<size_t>(v)];
+          const int32_t scaled = m->ScaleVelocity(v);
+          const int32_t sent = Sent(t, v);
+          const int32_t text = t.kind == tkAttribute ? want : InText(v);
+          if (scaled != want || sent != want || text != want)
+            differ.Add(v,
+                       " scales to " + std::to_string(scaled) + ", sends " + std::to_string(sent) +
+                           ", texts " + std::to_string(text),
+                       want);
         }
+        EXPECT_EQ(differ.count, 0) << t.what << ", Vel Mult " << int(velMult) << ", " << state
+                                   << "; first " << differ.first;
+      });
     }
   }
 }

@@ -4,9 +4,11 @@
 // which decides for the machine's SSE arithmetic.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <cstdint>
+#include <string>
 
 #if defined(_WIN32)
 #include <float.h>
@@ -85,6 +87,30 @@ class Scope {
 
  private:
   unsigned saved_;
+};
+
+// Runs body(what) once in every state a host's thread may be in (each rounding mode, with and
+// without flushing denormals), set for the call and given back after; `what` names the state.
+template <class Body>
+void InEveryState(Body body) {
+  for (const Mode mode : kModes)
+    for (const bool flush : {false, true}) {
+      const std::string what =
+          std::string("rounding ") + Name(mode) + (flush ? ", flushing denormals" : "");
+      Scope scope(mode, flush);
+      ASSERT_EQ(Scope::Now(), Scope::Expected(mode, flush)) << what << ": the mode was not set";
+      body(what);
+      EXPECT_EQ(Scope::Now(), Scope::Expected(mode, flush)) << what << ": the mode changed";
+    }
+}
+
+// Values that differ from rounding to nearest: how many, and the first of them.
+struct Differences {
+  int count = 0;
+  std::string first;
+  void Add(int32_t v, const std::string& got, int32_t want) {
+    if (count++ == 0) first = "v " + std::to_string(v) + got + ", not " + std::to_string(want);
+  }
 };
 
 }  // namespace rounding
