@@ -16,13 +16,13 @@ int32_t OffStepNote(int32_t offHandling) {
   return offHandling == 1 || offHandling == 2 ? 0 : kNoteOff;
 }
 
-// The scaling's three roundings, each as the thread's rounding mode has it: both single-precision
-// steps shift some results by one against exact arithmetic (128 at Vel Mult 128 gives 127), and
+// The scaling's steps, each rounded as the thread's rounding mode rounds: the two single-precision
+// ones shift some results by one against exact arithmetic (128 at Vel Mult 128 gives 127), and
 // those values, rounded to nearest, are the machine's.
 __attribute__((always_inline)) inline double ScaledInMode(const CParameterInfo& p, int32_t v,
                                                           float scale) {
   const float q = static_cast<float>(v) / 254.0f;
-  // Held to 0 … 1 as maxss and minss do it (x is never NaN; -0 and 0 give the same result).
+  // Held to 0 … 1 (x is never NaN, and -0 scales as 0 does).
   float x = q * scale;
   x = x > 0.0f ? x : 0.0f;
   x = x < 1.0f ? x : 1.0f;
@@ -59,9 +59,9 @@ __attribute__((noinline)) int32_t ScaledToNearest(const CParameterInfo& p, int32
 #endif
 
 // A step's velocity v at Vel Mult `scale`, onto the range of the parameter p, rounded to nearest
-// at every step whatever the thread's rounding mode: a host thread left rounding toward zero
-// would otherwise send a third of all velocities one lower. Rounding to nearest, the thread's
-// usual mode, costs a look at the control word.
+// at every step whatever the thread's rounding mode: a host thread left rounding up, down or
+// toward zero would otherwise send many velocities one off. Rounding to nearest, the thread's
+// usual mode, costs one look at the control word.
 __attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo& p, int32_t v,
                                                            float scale) {
   if (p.paramType == ptSwitch) return v > 128 ? 1 : 0;

@@ -80,9 +80,9 @@ void CTargetParam::Load(CMachineDataInput* input) {
 void CTargetParam::Save(CMachineDataOutput* output) const {
   WriteByte(output, kVersion);
   // A usable record goes under the machine's name of this moment, so a rename is followed. A
-  // machine the host no longer names (null or empty: it was removed, and the next tick's check
-  // will let the record go) is saved as that check will leave it, unassigned: saved under no name
-  // it could not be found when the song is loaded again.
+  // machine the host no longer names (an empty name or none: it has been removed, and the next
+  // tick's check lets the record go) is saved as that check leaves it, unassigned: under an empty
+  // name, the loaded song would look for a machine named ''.
   const char* name = nullptr;
   if (assigned) name = pending ? savedName : host->QueryMachineName(machine);
   if (name == nullptr || (!pending && name[0] == '\0')) {
