@@ -21,21 +21,30 @@ int32_t OffStepNote(int32_t offHandling) {
 // those values, rounded to nearest, are the machine's.
 __attribute__((always_inline)) inline double ScaledInMode(const CParameterInfo& p, int32_t v,
                                                           float scale) {
+  // Called for v > 0 only; scale (Vel Mult ÷ 128) is never negative, so x needs holding at 1 alone.
   const float q = static_cast<float>(v) / 254.0f;
-  // Held to 0 … 1 (x is never NaN, and -0 scales as 0 does).
   float x = q * scale;
-  x = x > 0.0f ? x : 0.0f;
   x = x < 1.0f ? x : 1.0f;
   const double min = p.lowest;
   const double max = p.highest;
   return (max - min) * static_cast<double>(x) + min;
 }
 
+// Whether the thread rounds to nearest, as its arithmetic shows it: 1 + ¾ ulp and 1 + ¼ ulp
+// round apart only then (up, both give 1 + ulp; down and toward zero, both 1). A host's thread
+// may have set any mode (_controlfp, fesetround); reading the control word would say the same,
+// but stmxcsr costs more than a played step's whole scaling. Flush-to-zero and
+// denormals-are-zero change nothing here or in the scaling, which meets no denormal (its least
+// non-zero q is 1/254, its least non-zero x about 2^-15).
+__attribute__((always_inline)) inline bool RoundsToNearest() {
+  float one = 1.0f;
+  // Worked at run time, in the thread's mode: not folded, not moved across the calls around it.
+  asm volatile("" : "+x"(one));
+  return one + 0x1.8p-24f > one + 0x1p-25f;
+}
+
 #if defined(__i386__) || defined(__x86_64__)
-// The SSE unit's rounding control, which the host's thread may have set to anything (a host
-// thread's _controlfp, fesetround). Flush-to-zero and denormals-are-zero may be on too, and
-// change nothing here: no step of the scaling meets a denormal (the least non-zero x is about
-// 2^-15, the least non-zero q 1/254).
+// The SSE unit's rounding control.
 constexpr uint32_t kRoundingControl = 0x6000;
 
 __attribute__((always_inline)) inline uint32_t ControlWord() {
@@ -65,9 +74,10 @@ __attribute__((noinline)) int32_t ScaledToNearest(const CParameterInfo& p, int32
 __attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo& p, int32_t v,
                                                            float scale) {
   if (p.paramType == ptSwitch) return v > 128 ? 1 : 0;
+  // No velocity, or less: x is 0 (held there from below), which is the minimum in every mode.
+  if (v <= 0) return p.lowest;
 #if defined(__i386__) || defined(__x86_64__)
-  if (__builtin_expect((ControlWord() & kRoundingControl) != 0, 0))
-    return ScaledToNearest(p, v, scale);
+  if (__builtin_expect(!RoundsToNearest(), 0)) return ScaledToNearest(p, v, scale);
 #endif
   return static_cast<int32_t>(ScaledInMode(p, v, scale));
 }
