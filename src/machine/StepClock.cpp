@@ -30,6 +30,7 @@ __attribute__((always_inline)) inline double ScaledInMode(const CParameterInfo& 
   return (max - min) * static_cast<double>(x) + min;
 }
 
+#if defined(__i386__) || defined(__x86_64__)
 // Whether the thread rounds to nearest, as its arithmetic shows it: 1 + ¾ ulp and 1 + ¼ ulp
 // round apart only then (up, both give 1 + ulp; down and toward zero, both 1). A host's thread
 // may have set any mode (_controlfp, fesetround); reading the control word would say the same,
@@ -43,7 +44,6 @@ __attribute__((always_inline)) inline bool RoundsToNearest() {
   return one + 0x1.8p-24f > one + 0x1p-25f;
 }
 
-#if defined(__i386__) || defined(__x86_64__)
 // The SSE unit's rounding control.
 constexpr uint32_t kRoundingControl = 0x6000;
 
@@ -70,11 +70,11 @@ __attribute__((noinline)) int32_t ScaledToNearest(const CParameterInfo& p, int32
 // A step's velocity v at Vel Mult `scale`, onto the range of the parameter p, rounded to nearest
 // at every step whatever the thread's rounding mode: a host thread left rounding up, down or
 // toward zero would otherwise send many velocities one off. Rounding to nearest, the thread's
-// usual mode, costs one look at the control word.
+// usual mode, costs two additions and a compare.
 __attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo& p, int32_t v,
                                                            float scale) {
   if (p.paramType == ptSwitch) return v > 128 ? 1 : 0;
-  // No velocity, or less: x is 0 (held there from below), which is the minimum in every mode.
+  // v ≤ 0 makes x ≤ 0, held at 0: the minimum, in every mode.
   if (v <= 0) return p.lowest;
 #if defined(__i386__) || defined(__x86_64__)
   if (__builtin_expect(!RoundsToNearest(), 0)) return ScaledToNearest(p, v, scale);
