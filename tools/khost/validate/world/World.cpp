@@ -420,7 +420,9 @@ void World::Apply(const Op& op, int index, Findings& findings) {
   // replaced.
   std::vector<std::pair<std::string, std::vector<std::string>>> answered;
   std::string afterAnswer;
-  if (boxChoice_)
+  // Installed for this operation alone (which may itself turn the answering off).
+  const std::optional<AssignChoice> choice = boxChoice_;
+  if (choice)
     SetBoxHandler([&](const MessageBoxRecord& box) {
       if (!tessary::IsNotFoundBox(box)) return;
       const std::string name = tessary::NotFoundBoxMachine(box);
@@ -434,8 +436,7 @@ void World::Apply(const Op& op, int index, Findings& findings) {
           return;
         }
       Reentry::Attributed(false, [&] {
-        const std::vector<std::string> wrong =
-            AssignThroughDialog(*m, *subject_.library, *boxChoice_);
+        const std::vector<std::string> wrong = AssignThroughDialog(*m, *subject_.library, *choice);
         fx.dialog.insert(fx.dialog.end(), wrong.begin(), wrong.end());
         tessary::SavedTarget note, velocity;
         std::vector<std::string> kept;
@@ -451,13 +452,13 @@ void World::Apply(const Op& op, int index, Findings& findings) {
     CallScope scope(label_.c_str());
     Execute(op, fx);
   }
-  if (boxChoice_) SetBoxHandler({});
+  if (choice) SetBoxHandler({});
   const std::string at = "operation " + std::to_string(index) + " (" + FormatOp(op) + ")";
   const std::vector<std::string> damage = targets_.GuardDamage();
   if (!damage.empty()) Found(findings, "guards", index, "after " + at + ": " + damage.front());
   const Reentry::Seen back = reentry_.Take();
   for (const MessageBoxRecord& box : boxes)
-    if (!Allowed(op, box, back) && !(boxChoice_ && tessary::IsDialogBox(box)))
+    if (!Allowed(op, box, back) && !(choice && tessary::IsDialogBox(box)))
       Found(findings, "boxes", index, at + " raised " + FormatMessageBox(box));
   if (!afterAnswer.empty())
     Found(findings, "boxes", index,
