@@ -424,9 +424,12 @@ void World::Apply(const Op& op, int index, Findings& findings) {
   const std::optional<AssignChoice> choice = boxChoice_;
   if (choice)
     SetBoxHandler([&](const MessageBoxRecord& box) {
+      // Only a box that names the machine of this operation is answered and judged: one that
+      // does not know its own name (a failing CurrentMachine, a host answering no name) or a
+      // machine called back from a target's call may name another or none.
       if (!tessary::IsNotFoundBox(box)) return;
       const std::string name = tessary::NotFoundBoxMachine(box);
-      Machine* m = Sequencer(name);
+      Machine* m = name == op.machine ? Sequencer(name) : nullptr;
       if (m == nullptr) return;
       for (const auto& [machine, kept] : answered)
         if (machine == name) {
