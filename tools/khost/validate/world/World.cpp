@@ -433,9 +433,12 @@ void World::Apply(const Op& op, int index, Findings& findings) {
       if (m == nullptr) return;
       for (const auto& [machine, kept] : answered)
         if (machine == name) {
-          const std::string missing = tessary::NotFoundBoxMissing(box);
-          if (afterAnswer.empty() && std::find(kept.begin(), kept.end(), missing) == kept.end())
-            afterAnswer = FormatMessageBox(box);
+          // Compared as a box's line shows them (a name may hold a line end or a backslash).
+          const std::string missing = OnOneLine(tessary::NotFoundBoxMissing(box));
+          const bool held = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+            return OnOneLine(k) == missing;
+          });
+          if (afterAnswer.empty() && !held) afterAnswer = FormatMessageBox(box);
           return;
         }
       Reentry::Attributed(false, [&] {
