@@ -1,6 +1,7 @@
 # The release archive of the Windows build, what a musician downloads: the DLL, the user guide as
-# HTML (with the dialog's picture inside) and as plain text, the picture itself, and SHA256SUMS of
-# those four. scripts/release.sh packs it with `cpack -G ZIP`.
+# HTML (with the dialog's picture inside and a table of contents) and as plain text, the picture
+# itself, the changelog, and SHA256SUMS of those five. scripts/release.sh packs it with
+# `cpack -G ZIP`.
 find_program(KT_PANDOC pandoc REQUIRED)
 
 set(KT_RELEASE_FILES ${CMAKE_BINARY_DIR}/release-files)
@@ -8,14 +9,18 @@ set(KT_GUIDE ${PROJECT_SOURCE_DIR}/docs/user-guide.md)
 set(KT_GUIDE_HTML "${KT_RELEASE_FILES}/Korvex Tessary.html")
 set(KT_GUIDE_TEXT "${KT_RELEASE_FILES}/Korvex Tessary.txt")
 set(KT_DIALOG_PICTURE ${PROJECT_SOURCE_DIR}/docs/assign-dialog.png)
+set(KT_CHANGELOG ${KT_RELEASE_FILES}/CHANGELOG.md)
 set(KT_SUMS ${KT_RELEASE_FILES}/SHA256SUMS)
-# The guide names the version through its title only, so that it is written nowhere but here.
+# The guide's title carries the version given here; where its text names the version, as the
+# About box and Windows show it, and the changelog's sections, scripts/check-release.sh compares
+# them with the version of the archive.
 # Quotes stay as typed (no "smart" ones): they are part of the parameters' names.
 set(KT_PANDOC_ARGS -f markdown-smart --standalone --resource-path=${PROJECT_SOURCE_DIR}/docs
   -M "title=Korvex Tessary ${PROJECT_VERSION} user guide" -M lang=en-GB)
 
 add_custom_command(OUTPUT ${KT_GUIDE_HTML}
-  COMMAND ${KT_PANDOC} ${KT_PANDOC_ARGS} --self-contained -o ${KT_GUIDE_HTML} ${KT_GUIDE}
+  COMMAND ${KT_PANDOC} ${KT_PANDOC_ARGS} --self-contained --toc --toc-depth=2 -o ${KT_GUIDE_HTML}
+    ${KT_GUIDE}
   DEPENDS ${KT_GUIDE} ${KT_DIALOG_PICTURE}
   COMMENT "User guide (HTML)" VERBATIM)
 # Windows line ends: the plain copy is read in Notepad beside the DLL.
@@ -24,17 +29,24 @@ add_custom_command(OUTPUT ${KT_GUIDE_TEXT}
     --lua-filter=${PROJECT_SOURCE_DIR}/docs/plain-text.lua -o ${KT_GUIDE_TEXT} ${KT_GUIDE}
   DEPENDS ${KT_GUIDE} ${PROJECT_SOURCE_DIR}/docs/plain-text.lua
   COMMENT "User guide (plain text)" VERBATIM)
+# The changelog as the tree has it, with Windows line ends like the plain guide.
+add_custom_command(OUTPUT ${KT_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/WindowsLineEnds.cmake
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${KT_CHANGELOG}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/WindowsLineEnds.cmake
+  COMMENT "Changelog" VERBATIM)
 add_custom_command(OUTPUT ${KT_SUMS}
   COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/Sha256Sums.cmake ${KT_SUMS}
     $<TARGET_FILE:kt_machine> ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE}
-  DEPENDS kt_machine ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE}
+    ${KT_CHANGELOG}
+  DEPENDS kt_machine ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE} ${KT_CHANGELOG}
     ${PROJECT_SOURCE_DIR}/cmake/Sha256Sums.cmake
   COMMENT "SHA256SUMS of the release files" VERBATIM)
 add_custom_target(kt_release_files ALL DEPENDS ${KT_SUMS})
 
 # Installed as files: the DLL alone, without its import library.
 install(PROGRAMS $<TARGET_FILE:kt_machine> DESTINATION . COMPONENT release)
-install(FILES ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE} ${KT_SUMS}
+install(FILES ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE} ${KT_CHANGELOG} ${KT_SUMS}
   DESTINATION . COMPONENT release)
 
 set(CPACK_GENERATOR ZIP)

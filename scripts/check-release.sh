@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Checks a release archive as a musician gets it:
 #   scripts/check-release.sh ARCHIVE TESTED-DLL WIN32-BUILD
-# - it holds exactly the DLL, the guide as HTML and as plain text, the dialog's picture and
-#   SHA256SUMS, in one folder named after the archive, and its own .sha256 beside it checks;
+# - it holds exactly the DLL, the guide as HTML and as plain text, the dialog's picture, the
+#   changelog and SHA256SUMS, in one folder named after the archive, and its own .sha256 beside it
+#   checks;
 # - SHA256SUMS names every other file and checks with sha256sum -c;
 # - the DLL is byte for byte the one the Windows tests ran against (TESTED-DLL), with its two
 #   exports and Windows' DLLs alone as imports;
-# - the plain text is ASCII with Windows line ends, the HTML carries the picture itself;
+# - the plain text and the changelog are ASCII with Windows line ends, the HTML carries the
+#   picture itself and a table of contents;
+# - the changelog has a section for the archive's version, and the guide names that version as
+#   Windows shows it and as the About box does (its first two numbers);
 # - both forms of the guide have every chapter of docs/user-guide.md and name, word for word,
 #   every parameter, the attribute, the commands and the value texts that the packed DLL itself
 #   gives, and the two messages it shows, as our host (WIN32-BUILD's khost.exe) reads them
@@ -29,7 +33,8 @@ trap 'rm -rf "$work"' EXIT
 (cd "$(dirname "$archive")" && sha256sum --check --quiet "$stem.zip.sha256") ||
   fail "$stem.zip does not match $stem.zip.sha256"
 
-files=("Korvex Tessary.dll" "Korvex Tessary.html" "Korvex Tessary.txt" SHA256SUMS assign-dialog.png)
+files=("Korvex Tessary.dll" "Korvex Tessary.html" "Korvex Tessary.txt" CHANGELOG.md SHA256SUMS
+  assign-dialog.png)
 expected="$(printf '%s\n' "${files[@]/#/$stem/}" | LC_ALL=C sort)"
 listed="$(cmake -E tar tf "$archive" | LC_ALL=C sort)"
 [ "$listed" = "$expected" ] || fail "the archive holds
@@ -51,10 +56,20 @@ sh "$root/tests/abi/dll_tables.sh" i686-w64-mingw32-objdump "$dll" >/dev/null ||
 
 text="$dir/Korvex Tessary.txt"
 html="$dir/Korvex Tessary.html"
-iconv -f ASCII -t ASCII "$text" >/dev/null 2>&1 || fail "the plain-text guide is not ASCII"
-if grep -q -e $'[^\r]$' -e '^$' "$text"; then fail "the plain-text guide has lines without CR LF"; fi
+changelog="$dir/CHANGELOG.md"
+for file in "$text" "$changelog"; do
+  name="$(basename "$file")"
+  iconv -f ASCII -t ASCII "$file" >/dev/null 2>&1 || fail "$name is not ASCII"
+  if grep -q -e $'[^\r]$' -e '^$' "$file"; then fail "$name has lines without CR LF"; fi
+done
 grep -qF "src=\"data:image/png;base64,$(base64 -w0 "$dir/assign-dialog.png")\"" "$html" ||
   fail "the HTML guide does not carry the dialog's picture"
+grep -q '<nav id="TOC"' "$html" || fail "the HTML guide has no table of contents"
+
+# The version as the archive's name gives it (Korvex-Tessary-VERSION-win32).
+version="$(printf '%s' "$stem" | sed 's/^Korvex-Tessary-\(.*\)-win32$/\1/')"
+short="v$(printf '%s' "$version" | cut -d. -f1-2)"
+grep -q "^## $version"$'\r'"\$" "$changelog" || fail "CHANGELOG.md has no section '## $version'"
 
 # What the packed DLL says of itself, and the two messages as it shows them: Seq was saved
 # playing a Synth the song lacks, Old's saved data are of another version.
@@ -85,6 +100,9 @@ while IFS= read -r line; do phrases+=("$line"); done < <(
   echo Error
   printf '%s\n' "$messages" | sed 's/\\n/\n/g')
 [ ${#phrases[@]} -gt 30 ] || fail "too little read from the DLL: ${phrases[*]}"
+
+# The version as Windows shows it and as the About box does.
+phrases+=("the whole version, $version" "Korvex Tessary $short")
 
 # The guide's chapters and sections.
 while IFS= read -r line; do phrases+=("$line"); done < <(sed -n 's/^#\{1,2\} //p' "$root/docs/user-guide.md")

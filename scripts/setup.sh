@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks for both builds: the native tool chain and test
-# libraries, the mingw-w64 cross compiler, 32-bit Wine and a virtual display for the Windows tests,
+# libraries, the mingw-w64 cross compiler, 32-bit Wine with its fonts (Marlett draws the buttons of
+# every title bar) and a virtual display for the Windows tests,
 # and pandoc, which makes the user guide of the release archive.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-  g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils imagemagick valgrind
+  g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xauth x11-utils imagemagick valgrind
   pandoc git
 )
 

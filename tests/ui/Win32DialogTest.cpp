@@ -189,25 +189,52 @@ TEST_F(Win32Dialog, AboutBoxHasNoOwnerAndOnlyAnOkButton) {
   EXPECT_FALSE(hasCancel);
 }
 
+// The place of a window's close button within the window, found as the system finds it, by hit
+// testing its caption; all zero when nothing there is the close button.
+RECT CloseButton(HWND window) {
+  RECT w;
+  GetWindowRect(window, &w);
+  RECT hit{w.right, w.bottom, w.left, w.top};
+  const LONG bottom = std::min<LONG>(w.bottom, w.top + 64);
+  for (LONG y = w.top; y < bottom; ++y) {
+    for (LONG x = w.left; x < w.right; ++x) {
+      if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) != HTCLOSE) continue;
+      hit.left = std::min(hit.left, x);
+      hit.top = std::min(hit.top, y);
+      hit.right = std::max(hit.right, x + 1);
+      hit.bottom = std::max(hit.bottom, y + 1);
+    }
+  }
+  if (hit.right <= hit.left) return RECT{0, 0, 0, 0};
+  return RECT{hit.left - w.left, hit.top - w.top, hit.right - w.left, hit.bottom - w.top};
+}
+
+void WriteGeometry(const std::string& path, const RECT& r) {
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
+    std::fclose(f);
+  }
+}
+
 // Not a check: run on demand by scripts/dialog-screenshot.sh, which sets KT_DIALOG_SHOT to a folder
-// (as a Windows path). The dialog is arranged, its place written to <folder>\ready, and it stays
-// open until <folder>\done appears, so that the screen can be captured.
+// (as a Windows path). The dialog is arranged, the place of its close button within it written to
+// <folder>\close and its place on the screen to <folder>\ready, and it stays open until
+// <folder>\done appears, so that the screen can be captured.
 TEST_F(Win32Dialog, Screenshot) {
   const char* folder = std::getenv("KT_DIALOG_SHOT");
   if (folder == nullptr) GTEST_SKIP() << "set KT_DIALOG_SHOT to capture the dialog";
   const std::string ready = std::string(folder) + "\\ready";
+  const std::string closeButton = std::string(folder) + "\\close";
   const std::string done = std::string(folder) + "\\done";
   m->noteTarget->Assign("Synth", tkTrack, 0);
   m->velTarget->Assign("Synth", tkTrack, 1);
   bool captured = false;
   RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
     if (dialog == nullptr) return;
+    WriteGeometry(closeButton, CloseButton(dialog));
     RECT r;
     GetWindowRect(dialog, &r);
-    if (FILE* f = std::fopen(ready.c_str(), "w")) {
-      std::fprintf(f, "%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
-      std::fclose(f);
-    }
+    WriteGeometry(ready, r);
     for (int i = 0; i < 60000 && !captured; ++i) {
       captured = GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES;
       Sleep(1);

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "PlayCommands.h"
+#include "cli/DescribeJson.h"
 #include "host/Hex.h"
 #include "khost/Library.h"
 #include "khost/Validate.h"
@@ -30,15 +31,20 @@ void PrintParams(const char* heading, const std::vector<ParamDesc>& params, int 
   }
 }
 
-int Describe(const std::string& path, std::ostream& out, std::ostream& err) {
+int Describe(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
   std::string error;
   std::shared_ptr<Library> lib = Library::Open(path, error);
   if (!lib) {
     err << "khost: " << error << "\n";
     return 1;
   }
+  const ValueTexts texts = AskValueTexts(lib);
+  if (json) {
+    PrintDescriptionJson(path, lib->Description(), texts, out);
+    return 0;
+  }
   PrintDescription(lib->Description(), out);
-  PrintValueTexts(lib, out);
+  PrintValueTexts(lib->Description(), texts, out);
   return 0;
 }
 
@@ -90,10 +96,15 @@ void PrintDescription(const MachineDesc& d, std::ostream& out) {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"khost: drives Buzz machine libraries through their binary interface", "khost"};
+  // A path that begins with a slash is a path on every build, never an option (the library's
+  // Windows default reads "/tmp/song.json" as one); subcommands inherit this.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   std::string library;
+  bool describeJson = false;
   CLI::App* describe = app.add_subcommand("describe", "print a library's machine description");
   describe->add_option("LIBRARY", library, "path of the machine library")->required();
+  describe->add_flag("--json", describeJson, "print it as one JSON object, for programs");
   PlayCommands play;
   AddPlayCommands(app, play);
   std::string validateLibrary;
@@ -106,6 +117,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::string sequence;
   validate->add_option("--sequence", sequence,
                        "a file of host calls (a fuzzer's input) to run as the one sequence");
+  const std::string version = std::string("khost ") + KHOST_VERSION;
+  app.set_version_flag("--version", version);
+  for (CLI::App* command : app.get_subcommands({})) command->set_version_flag("--version", version);
 
   if (args.empty()) {
     err << "khost: no command given (try: khost describe LIBRARY)\n";
@@ -123,11 +137,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const CLI::CallForHelp&) {
     out << app.help();
     return 0;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
+    return 0;
   } catch (const CLI::ParseError& e) {
     err << "khost: " << e.what() << "\n";
     return 2;
   }
-  if (*describe) return Describe(library, out, err);
+  if (*describe) return Describe(library, describeJson, out, err);
   if (*validate) return Validate(validateLibrary, validateOptions, sequence, out, err);
   if (const int code = RunPlayCommands(play, out, err); code >= 0) return code;
   return 2;

@@ -1,48 +1,86 @@
 #include "PlayCommands.h"
 
 #include <fstream>
+#include <iostream>
 #include <ostream>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "play/DemoSong.h"
 #include "play/PianoRoll.h"
 #include "play/SongFile.h"
 #include "play/SongPlayer.h"
+#include "play/TimelineJson.h"
 
 namespace khost {
 namespace {
 
 constexpr char kDemoPicture[] = "demo-piano-roll.svg";
 
-bool WritePicture(const Timeline& timeline, const std::string& machine, const std::string& path,
-                  std::ostream& out, std::ostream& err) {
-  std::ofstream file(path, std::ios::binary);
-  file << PianoRollSvg(timeline, machine);
-  if (!file.flush()) {
-    err << "khost: cannot write " << path << "\n";
-    return false;
+// A picture written to the process's own standard output keeps its bytes on Windows too.
+void BinaryOutput(std::ostream& out) {
+#ifdef _WIN32
+  if (&out == &std::cout) {
+    std::cout.flush();
+    _setmode(_fileno(stdout), _O_BINARY);
   }
-  out << "piano roll of " << machine << ": " << path << "\n";
-  return true;
+#else
+  (void)out;
+#endif
 }
 
-// Reads the whole song before anything runs: a bad file plays nothing.
-int Play(const SongFile& song, const std::string& picture, const std::string& machine,
-         std::ostream& out, std::ostream& err) {
+struct Output {
+  std::string picture;  // empty: none; kStandardOutput: the picture alone goes to `out`
+  std::string machine;  // whose notes it shows; empty: the first machine that received a note
+  bool json = false;
+};
+
+// Reads the whole song before anything runs: a bad file plays nothing. With the picture on
+// standard output, the timeline goes to standard error, so that nothing else is mixed into it.
+int Play(const SongFile& song, const Output& o, std::ostream& out, std::ostream& err) {
   Timeline timeline;
   std::string error;
   if (!PlaySong(song, timeline, error)) {
     err << "khost: " << error << "\n";
     return 1;
   }
-  PrintTimeline(timeline, out);
-  if (picture.empty()) return 0;
-  const std::string roll = machine.empty() ? FirstMachineWithNotes(timeline) : machine;
+  const bool pictureOut = o.picture == kStandardOutput;
+  std::ostream& text = pictureOut ? err : out;
+  if (o.json)
+    PrintTimelineJson(timeline, text);
+  else
+    PrintTimeline(timeline, text);
+  if (o.picture.empty()) return 0;
+  const std::string roll = o.machine.empty() ? FirstMachineWithNotes(timeline) : o.machine;
   if (roll.empty()) {
-    out << "piano roll: no machine received a note\n";
+    if (o.json)
+      PrintPianoRollJson("", "", text);
+    else
+      text << "piano roll: no machine received a note\n";
     return 0;
   }
-  out << "\n";
-  return WritePicture(timeline, roll, picture, out, err) ? 0 : 1;
+  if (pictureOut) {
+    BinaryOutput(out);
+    out << PianoRollSvg(timeline, roll);
+    if (out.flush()) return 0;
+    err << "khost: cannot write the piano roll to standard output\n";
+    return 1;
+  }
+  if (!o.json) text << "\n";
+  std::ofstream file(o.picture, std::ios::binary);
+  file << PianoRollSvg(timeline, roll);
+  if (!file.flush()) {
+    err << "khost: cannot write " << o.picture << "\n";
+    return 1;
+  }
+  if (o.json)
+    PrintPianoRollJson(roll, o.picture, text);
+  else
+    text << "piano roll of " << roll << ": " << o.picture << "\n";
+  return 0;
 }
 
 }  // namespace
@@ -50,10 +88,16 @@ int Play(const SongFile& song, const std::string& picture, const std::string& ma
 void AddPlayCommands(CLI::App& app, PlayCommands& c) {
   c.play = app.add_subcommand("play", "play a song file and print its timeline");
   c.play->add_option("SONG", c.song, "path of the song file (JSON)")->required();
-  c.play->add_option("--svg", c.svg, "also draw a piano roll of the first machine that got notes");
+  c.play->add_option("--svg", c.svg,
+                     "also draw a piano roll of the first machine that got notes (- for standard "
+                     "output, the timeline then going to standard error)");
   c.demo = app.add_subcommand("demo", "play the built-in demo song; draws a piano roll of Synth");
   c.demo->add_option("--svg", c.svg,
-                     std::string("where the picture goes (default ") + kDemoPicture + ")");
+                     std::string("where the picture goes (default ") + kDemoPicture +
+                         "; - for standard output, the timeline then going to standard error)");
+  for (CLI::App* command : {c.play, c.demo})
+    command->add_flag("--json", c.json,
+                      "print the timeline as JSON lines, one object a line, for programs");
 }
 
 bool IsPlayCommand(const std::string& name) { return name == "play" || name == "demo"; }
@@ -66,14 +110,14 @@ int RunPlayCommands(const PlayCommands& c, std::ostream& out, std::ostream& err)
       err << "khost: " << error << "\n";
       return 1;
     }
-    return Play(song, c.svg, "", out, err);
+    return Play(song, {c.svg, "", c.json}, out, err);
   }
   if (*c.demo) {
     if (!ParseSongText(DemoSongText(), "demo", "", song, error)) {
       err << "khost: " << error << "\n";
       return 1;
     }
-    return Play(song, c.svg.empty() ? kDemoPicture : c.svg, "Synth", out, err);
+    return Play(song, {c.svg.empty() ? kDemoPicture : c.svg, "Synth", c.json}, out, err);
   }
   return -1;
 }

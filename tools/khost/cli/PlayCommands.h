@@ -7,11 +7,15 @@
 
 namespace khost {
 
+// A file name that stands for standard output.
+constexpr char kStandardOutput[] = "-";
+
 struct PlayCommands {
   CLI::App* play = nullptr;
   CLI::App* demo = nullptr;
   std::string song;
   std::string svg;
+  bool json = false;
 };
 
 void AddPlayCommands(CLI::App& app, PlayCommands& commands);

@@ -1,5 +1,8 @@
 #include "khost/Library.h"
 
+#include <cstring>
+#include <fstream>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -45,11 +48,33 @@ void* Export(void* handle, const char* name) { return dlsym(handle, name); }
 void CloseHandle(void* handle) { dlclose(handle); }
 #endif
 
+// A library of the other platform, by the first bytes of its file: what to run instead, or
+// nothing.
+std::string OtherPlatform(const std::string& path) {
+  char start[4] = {};
+  std::ifstream(path, std::ios::binary).read(start, sizeof start);
+#ifdef _WIN32
+  if (std::memcmp(start,
+                  "\x7F"
+                  "ELF",
+                  4) == 0)
+    return "it is built for Linux (ELF): the native build of khost loads it";
+#else
+  if (std::memcmp(start, "MZ", 2) == 0)
+    return "it is built for Windows: the Windows build of khost (khost.exe) loads it, under Wine";
+#endif
+  return "";
+}
+
 }  // namespace
 
 std::shared_ptr<Library> Library::Open(const std::string& path, std::string& error) {
   void* handle = OpenHandle(path, error);
-  if (!handle) return nullptr;
+  if (!handle) {
+    const std::string instead = OtherPlatform(path);
+    if (!instead.empty()) error = "cannot load '" + path + "': " + instead;
+    return nullptr;
+  }
   auto getInfo = reinterpret_cast<GetInfoFn>(Export(handle, "GetInfo"));
   auto createMachine = reinterpret_cast<CreateMachineFn>(Export(handle, "CreateMachine"));
   if (!getInfo || !createMachine) {

@@ -29,4 +29,8 @@ bool ParseJsonWithLines(const std::string& text, JsonDocument& doc, int& errorLi
 std::string MemberPath(const std::string& parent, const std::string& key);
 std::string ElementPath(const std::string& parent, std::size_t index);
 
+// A machine's 8-bit text as a JSON string takes it: UTF-8 as it is, any other byte read as
+// Latin-1 (the JSON writer refuses what is not UTF-8).
+std::string JsonText(const std::string& bytes);
+
 }  // namespace khost

@@ -7,6 +7,8 @@
 #include "host/Hex.h"
 #include "khost/Song.h"
 #include "play/AssignStep.h"
+#include "tessary/SavedTargets.h"
+#include "tessary/StepFollower.h"
 
 namespace khost {
 namespace {
@@ -20,6 +22,44 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 std::string BaseName(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Saved data in which at least one target names a machine, to be looked up by that name.
+bool NamesATarget(const std::optional<std::vector<std::uint8_t>>& saved) {
+  tessary::SavedTarget note, velocity;
+  return saved && tessary::DecodeTargets(*saved, note, velocity) &&
+         (note.assigned || velocity.assigned);
+}
+
+std::string PlaybackText(const tessary::PlaybackChange& c) {
+  using Kind = tessary::PlaybackChange::Kind;
+  using Why = tessary::PlaybackChange::Why;
+  const std::string step = Decimal(c.step);
+  switch (c.why) {
+    case Why::kTrigger:
+      return std::string(c.kind == Kind::kRestarts ? "playback starts again" : "playback starts") +
+             " at step " + step + " (Trigger " + step + ")";
+    case Why::kFirstNote:
+      return "playback starts at step " + step + " (no Trigger: the first track with a note)";
+    case Why::kMidiNote:
+      return "playback starts at step " + step + " (a MIDI key took it)";
+    case Why::kEndOfCycle:
+      return "playback stops: the cycle is over and Loop is off";
+    case Why::kEveryStepOff:
+      return "playback stops: every step of the cycle is off (Skip)";
+    case Why::kTriggerBeyond:
+      return "playback stops: Trigger " + step + " is at or beyond the track count";
+    case Why::kLastKeyReleased:
+      return "playback stops: the last key is released and no step holds a note";
+  }
+  return "";
+}
+
+TimelineEntry::Playback PlaybackOf(tessary::PlaybackChange::Kind kind) {
+  using Kind = tessary::PlaybackChange::Kind;
+  return kind == Kind::kStops      ? TimelineEntry::Playback::kStops
+         : kind == Kind::kRestarts ? TimelineEntry::Playback::kStartsAgain
+                                   : TimelineEntry::Playback::kStarts;
 }
 
 class Player {
@@ -52,10 +92,13 @@ class Player {
       for (int done = 0; done < file_.samplesPerTick;) {
         const int n = std::min(file_.blockSize, file_.samplesPerTick - done);
         sample_ = std::int64_t{tick_} * file_.samplesPerTick + done;
-        for (Machine* m : machines_) {
-          if (m->IsBuiltin()) continue;
-          m->Work(n);
-          Collect(*m);
+        for (std::size_t i = 0; i < machines_.size(); ++i) {
+          Machine& m = *machines_[i];
+          if (m.IsBuiltin()) continue;
+          m.Work(n);
+          inWork_ = true;
+          Followed(i, Collect(m), [&](tessary::StepFollower& f) { return f.Work(n); });
+          inWork_ = false;
         }
         done += n;
       }
@@ -84,6 +127,12 @@ class Player {
         return false;
       }
       machines_.push_back(m);
+      followers_.push_back(
+          sm.builtin ? std::nullopt : tessary::StepFollower::For(m->Desc(), file_.samplesPerTick));
+      if (auto& f = followers_.back()) {
+        if (sm.tracks > 0) f->SetTrackCount(sm.tracks);
+        if (NamesATarget(sm.savedData)) f->LoadedSavedTargets();
+      }
       Collect(*m);
     }
     for (std::size_t i = 0; i < machines_.size(); ++i)
@@ -113,7 +162,7 @@ class Player {
                  bool attribute) {
     TimelineEntry e = Entry(m, "host");
     e.call = ++calls_;
-    e.parameter = attribute ? p.label + " (attribute)" : p.label;
+    e.parameter = p.label;
     e.track = track;
     e.attribute = attribute;
     e.type = p.type;
@@ -131,6 +180,7 @@ class Player {
   void SetAttribute(std::size_t i, int index, std::int32_t value) {
     Machine& m = *machines_[i];
     m.SetAttribute(index, value);
+    if (followers_[i]) followers_[i]->SetAttribute(index, value);
     const AttrDesc& a = m.Desc().attributes.at(index);
     if (!m.IsBuiltin()) {
       ParamDesc p;
@@ -151,7 +201,9 @@ class Player {
                      NoteName(e.note + e.note / 12 * 4 + 1) + "), velocity " + Decimal(e.velocity) +
                      ", channel " + Decimal(e.channel));
         m.MidiNote(e.channel, e.note, e.velocity);
-        Collect(m);
+        Followed(e.machine, Collect(m), [&](tessary::StepFollower& f) {
+          return f.MidiNote(e.channel, e.note, e.velocity);
+        });
         break;
       }
       case SongEvent::Kind::kAttribute:
@@ -160,12 +212,15 @@ class Player {
       case SongEvent::Kind::kTracks:
         Happened(m, "host", "track count " + Decimal(e.value));
         m.SetTrackCount(e.value);
+        if (followers_[e.machine]) followers_[e.machine]->SetTrackCount(e.value);
         Collect(m);
         break;
       case SongEvent::Kind::kAssign: {
         const AssignOutcome outcome =
             RunAssignStep(m, *file_.machines[e.machine].library, e.assign);
         Happened(m, "user", DescribeAssignStep(e.assign, outcome));
+        if (followers_[e.machine] && outcome.shown && e.assign.button == AssignChoice::Button::kOk)
+          followers_[e.machine]->TargetsAssigned();
         Collect(m);
         break;
       }
@@ -198,17 +253,25 @@ class Player {
         HostValue(m, p, global ? v.index : globals + v.index, v.track, v.value, false);
       }
     }
-    Collect(m);
+    Followed(i, Collect(m), [&](tessary::StepFollower& f) { return f.Tick(frame); });
   }
+
+  // The entries that the last call into a machine led to, and the steps of that machine they
+  // came in, numbered from 0 within the call.
+  struct Collected {
+    std::size_t first = 0;
+    int steps = 0;
+  };
 
   // What the last call into `called` led to: the message boxes it raised, then every call that
   // reached a built-in machine, each with the values its blocks held.
-  void Collect(Machine& called) {
+  Collected Collect(Machine& called) {
+    Collected collected{timeline_.entries.size(), 0};
     for (const MessageBoxRecord& box : song_.TakeMessageBoxes())
       Happened(called, "-", FormatMessageBox(box));
     const std::string from = called.IsBuiltin() ? "host" : called.Name();
     // A step happens inside one work or MIDI call: a new call starts afresh.
-    if (!called.IsBuiltin()) steps_[&called].called.clear();
+    steps_ = Steps{};
     // Asking for texts below adds events of its own, which this loop passes over.
     while (eventsSeen_ < song_.Events().size()) {
       const Song::Event event = song_.Events()[eventsSeen_++];
@@ -219,7 +282,7 @@ class Player {
       std::size_t& taken = tick ? ticksTaken_[&target] : appliesTaken_[&target];
       const BlockSnapshot snapshot = tick ? b.Ticks().at(taken) : b.AttributeApplies().at(taken);
       ++taken;
-      const int step = from == "host" ? -1 : StepOf(called, target);
+      const int step = from == "host" ? -1 : StepOf(target);
       const int call = ++calls_;
       if (tick)
         Received(target, from, step, call, snapshot);
@@ -227,6 +290,61 @@ class Player {
         ReceivedAttributes(target, from, step, call, snapshot);
     }
     Forget();
+    collected.steps = steps_.count + 1;
+    return collected;
+  }
+
+  // The steps that the last call into library machine i made, as its step follower (`follow`
+  // makes the same call into it) accounts for them: each step seen gets its number, and the
+  // account's changes of playback and its steps that went nowhere get lines of their own.
+  template <typename Follow>
+  void Followed(std::size_t i, const Collected& seen, Follow follow) {
+    std::optional<tessary::StepFollower>& follower = followers_[i];
+    const tessary::FollowedCall call = follower ? follow(*follower) : tessary::FollowedCall{};
+    const Machine& m = *machines_[i];
+    const bool agree = follower && seen.steps == static_cast<int>(call.steps.size());
+    std::vector<TimelineEntry>& es = timeline_.entries;
+    std::size_t firstStep = es.size();
+    for (std::size_t k = seen.first; k < es.size(); ++k) {
+      if (es[k].step < 0 || es[k].from != m.Name()) continue;
+      firstStep = std::min(firstStep, k);
+      es[k].step = agree ? call.steps[es[k].step] : kUnknownStep;
+    }
+
+    if (call.change.kind != tessary::PlaybackChange::Kind::kNone) {
+      TimelineEntry e = Entry(m, "-");
+      e.kind = TimelineEntry::Kind::kPlayback;
+      e.playback = PlaybackOf(call.change.kind);
+      e.startStep = e.playback == TimelineEntry::Playback::kStops ? -1 : call.change.step;
+      e.text = PlaybackText(call.change);
+      // A start comes before the steps it plays; a stop after the steps before it.
+      const std::size_t at = e.playback == TimelineEntry::Playback::kStops ? es.size() : firstStep;
+      es.insert(es.begin() + static_cast<std::ptrdiff_t>(at), std::move(e));
+    }
+    if (seen.steps == 0 && call.intoSavedTargets) {
+      // The tick that looks them up: after a work call, or an event of tick 0 (before any work),
+      // the next one; after an event of a later tick, that tick's own, which follows its events.
+      const int lookup = inWork_ || tick_ == 0 ? tick_ + 1 : tick_;
+      for (int step : call.steps)
+        Warn(m, step,
+             "step " + Decimal(step) + " reaches no machine: the targets named in " + m.Name() +
+                 "'s saved data are looked up at its first tick after its first work call (tick " +
+                 Decimal(lookup) + ")");
+    } else if (follower && !agree && seen.steps > 0) {
+      Warn(m, -1,
+           "khost's account of " + m.Name() + "'s step clock plays " +
+               Decimal(static_cast<std::int64_t>(call.steps.size())) +
+               " steps in this call, but khost saw " + Decimal(seen.steps) +
+               " reach other machines: the step column shows ? for them");
+    }
+  }
+
+  void Warn(const Machine& m, int step, std::string text) {
+    TimelineEntry e = Entry(m, "-");
+    e.kind = TimelineEntry::Kind::kWarning;
+    e.step = step;
+    e.text = std::move(text);
+    timeline_.entries.push_back(std::move(e));
   }
 
   // The song's records of calls have been read: dropped, so that a long song does not pile them up.
@@ -243,14 +361,14 @@ class Player {
 
   // A machine plays a step by calling each of its target machines once, and within one call of
   // the host every step calls the same machines: the first call into other machines, and then a
-  // call into a machine that this step has already called, begin the next step.
-  int StepOf(const Machine& sender, const Machine& target) {
-    Steps& s = steps_[&sender];
-    if (s.called.empty() || !s.called.insert(&target).second) {
-      ++s.count;
-      s.called = {&target};
+  // call into a machine that this step has already called, begin the next step. Numbered from 0
+  // within the call.
+  int StepOf(const Machine& target) {
+    if (steps_.called.empty() || !steps_.called.insert(&target).second) {
+      ++steps_.count;
+      steps_.called = {&target};
     }
-    return s.count;
+    return steps_.count;
   }
 
   TimelineEntry ValueEntry(Machine& target, const std::string& from, int step, int call,
@@ -297,7 +415,7 @@ class Player {
       TimelineEntry e = Entry(target, from);
       e.step = step;
       e.call = call;
-      e.parameter = d.attributes[i].label + " (attribute)";
+      e.parameter = d.attributes[i].label;
       e.attribute = true;
       e.lowest = d.attributes[i].lowest;
       e.highest = d.attributes[i].highest;
@@ -329,8 +447,10 @@ class Player {
   Timeline& timeline_;
   Song song_;
   std::vector<Machine*> machines_;
+  std::vector<std::optional<tessary::StepFollower>> followers_;  // library machines of this kind
+  bool inWork_ = false;
   std::map<const Machine*, std::size_t> ticksTaken_, appliesTaken_;
-  std::map<const Machine*, Steps> steps_;
+  Steps steps_;  // of the call being collected
   std::size_t eventsSeen_ = 0;
   int calls_ = 0;
   int tick_ = -1;

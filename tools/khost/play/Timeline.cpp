@@ -11,6 +11,12 @@ namespace {
 
 std::string Dash(int v) { return v < 0 ? "-" : Decimal(v); }
 
+std::string StepText(int step) { return step == kUnknownStep ? "?" : Dash(step); }
+
+std::string ParameterText(const TimelineEntry& e) {
+  return e.attribute ? e.parameter + " (attribute)" : e.parameter;
+}
+
 std::string ValueText(const TimelineEntry& e) {
   std::string v = Decimal(e.value);
   if (e.type == kNote && !e.attribute) v += " " + NoteName(e.value);
@@ -55,9 +61,11 @@ void PrintTimeline(const Timeline& t, std::ostream& out) {
       << " ticks\n"
       << "sample: the first sample of the tick, or of the work block in which the value arrived\n"
       << "tick: - while the song is set up, before its first tick\n"
-      << "step: numbers, from 0 over the song, the steps in which the sending machine wrote into"
-         " others; khost sees a step as the calls one work or MIDI call makes into other machines,"
-         " each at most once (a step that reaches no machine is not seen)\n"
+      << "step: the sending machine's own step (its track) that wrote the value, by khost's"
+         " account of that machine's step clock; the same account marks where its playback starts"
+         " and stops, and warns of steps that reach no machine because the targets in its saved"
+         " data are not looked up yet. khost sees a step as the calls one work or MIDI call makes"
+         " into other machines, each at most once; ? where that and the account differ\n"
       << "text: the receiving machine's own text for the value (TextForValue), - for none\n\n";
 
   Columns w;
@@ -66,7 +74,7 @@ void PrintTimeline(const Timeline& t, std::ostream& out) {
     w.machine = std::max(w.machine, e.machine.size());
     w.from = std::max(w.from, e.from.size());
     if (e.kind != TimelineEntry::Kind::kValue) continue;
-    w.parameter = std::max(w.parameter, e.parameter.size());
+    w.parameter = std::max(w.parameter, ParameterText(e).size());
     w.value = std::max(w.value, ValueText(e).size());
   }
   out << Right("sample", w.sample) << "  " << Right("tick", w.tick) << "  " << Right("step", w.step)
@@ -75,11 +83,13 @@ void PrintTimeline(const Timeline& t, std::ostream& out) {
       << Right("value", w.value) << "  text\n";
   for (const TimelineEntry& e : t.entries) {
     std::string line = Right(Decimal(e.sample), w.sample) + "  " + Right(Dash(e.tick), w.tick) +
-                       "  " + Right(Dash(e.step), w.step) + "  " + Left(e.machine, w.machine) +
+                       "  " + Right(StepText(e.step), w.step) + "  " + Left(e.machine, w.machine) +
                        "  " + Left(e.from, w.from) + "  ";
     if (e.kind == TimelineEntry::Kind::kValue)
-      line += Left(e.parameter, w.parameter) + "  " + Right(Dash(e.track), w.track) + "  " +
+      line += Left(ParameterText(e), w.parameter) + "  " + Right(Dash(e.track), w.track) + "  " +
               Right(ValueText(e), w.value) + "  " + (e.hasText ? e.text : "-");
+    else if (e.kind == TimelineEntry::Kind::kWarning)
+      line += "warning: " + e.text;
     else
       line += e.text;
     while (!line.empty() && line.back() == ' ') line.pop_back();

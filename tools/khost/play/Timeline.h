@@ -11,27 +11,37 @@ namespace khost {
 
 struct TimelineEntry {
   enum class Kind {
-    kValue,  // one value that reached `machine`
-    kEvent,  // something the host or the user did, or a message box (`text` says what)
+    kValue,     // one value that reached `machine`
+    kEvent,     // something the host or the user did, or a message box (`text` says what)
+    kPlayback,  // `machine`'s playback starts, starts again or stops (`text` says why)
+    kWarning,   // something of the song that went wrong for `machine` (`text` says what)
   };
   Kind kind = Kind::kValue;
   std::int64_t sample = 0;  // the first sample of the tick, or of the work block it arrived in
   int tick = -1;            // -1: while the song was being set up, before the first tick
-  int step = -1;            // -1: not sent by a machine's step (see the timeline's heading)
-  std::string machine;      // the machine that received it
-  std::string from;         // "host", or the machine that wrote it
-  int call = 0;             // values taken in the same call of the machine share this number
+  // kValue: the sending machine's own step that wrote it; kWarning: the step it is about. -1: not
+  // a step's; kUnknownStep: a step's, but khost cannot tell which (see the timeline's heading).
+  int step = -1;
+  std::string machine;  // the machine that received it
+  std::string from;     // "host", or the machine that wrote it
+  int call = 0;         // values taken in the same call of the machine share this number
 
   // kValue
-  std::string parameter;  // its label
+  std::string parameter;  // its label (an attribute's too)
   int track = -1;         // -1: a global parameter or an attribute
   bool attribute = false;
   std::int32_t type = 0;  // parameter type code (note, switch, byte, word)
   std::int32_t lowest = 0, highest = 0;
   std::int32_t value = 0;
   bool hasText = false;  // the machine's TextForValue gave a text
-  std::string text;      // kValue: that text; kEvent: what happened
+  std::string text;      // kValue: that text; otherwise: what happened
+
+  // kPlayback
+  enum class Playback { kStarts, kStartsAgain, kStops } playback = Playback::kStarts;
+  int startStep = -1;  // starts: the step it starts at
 };
+
+constexpr int kUnknownStep = -2;
 
 struct Timeline {
   std::string song;  // the song's file name, without its folder

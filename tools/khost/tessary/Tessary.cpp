@@ -5,12 +5,6 @@
 namespace khost::tessary {
 namespace {
 
-int IndexOf(const std::vector<ParamDesc>& params, const char* label) {
-  for (std::size_t i = 0; i < params.size(); ++i)
-    if (params[i].label == label) return static_cast<int>(i);
-  return -1;
-}
-
 constexpr char kNotFoundStart[] = "Machine named '";
 constexpr char kNotFoundMiddle[] = "' could not be found.\nHence machine ";
 
@@ -19,8 +13,8 @@ constexpr char kNotFoundMiddle[] = "' could not be found.\nHence machine ";
 std::string LibraryFile() { return std::string("Korvex Tessary") + LibrarySuffix(); }
 
 StepParameters FindStepParameters(const MachineDesc& desc) {
-  return {IndexOf(desc.globals, kTriggerLabel), IndexOf(desc.tracks, kNoteLabel),
-          IndexOf(desc.tracks, kVelocityLabel)};
+  return {IndexOfLabel(desc.globals, kTriggerLabel), IndexOfLabel(desc.tracks, kNoteLabel),
+          IndexOfLabel(desc.tracks, kVelocityLabel)};
 }
 
 std::string EntryStart(char kind, int index) {

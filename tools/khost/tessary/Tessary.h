@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "khost/Description.h"
 #include "khost/MessageBoxes.h"
@@ -20,6 +21,14 @@ constexpr char kTriggerLabel[] = "Trigger";
 constexpr char kNoteLabel[] = "Note";
 constexpr char kVelocityLabel[] = "Velocity";
 
+// The index of the first parameter (or attribute) of `list` labelled `label`; -1 for none.
+template <typename Desc>
+int IndexOfLabel(const std::vector<Desc>& list, const char* label) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].label == label) return static_cast<int>(i);
+  return -1;
+}
+
 struct StepParameters {
   int trigger = -1;  // among the global parameters
   int note = -1;     // among the track parameters
@@ -27,6 +36,22 @@ struct StepParameters {
   bool Complete() const { return trigger >= 0 && note >= 0 && velocity >= 0; }
 };
 StepParameters FindStepParameters(const MachineDesc& desc);
+
+// The other global parameters that steer its step clock, and the attribute of its MIDI input.
+constexpr char kStepLengthLabel[] = "Step Length";
+constexpr char kStepLenDivLabel[] = "Step Len Div";
+constexpr char kNumStepsLabel[] = "Num Steps";
+constexpr char kLoopLabel[] = "Loop";
+constexpr char kOffModeLabel[] = "'off' Mode";
+constexpr char kDotsAreOffLabel[] = "'...' = 'off'";
+constexpr char kMidiChannelLabel[] = "MIDI channel (0=off)";
+// 'off' Mode's values: an off step sends a note-off, sends nothing, or takes no time.
+constexpr int kOffModeOff = 0;
+constexpr int kOffModeDots = 1;
+constexpr int kOffModeSkip = 2;
+// A step's note byte: no value, and an off step.
+constexpr int kNoNote = 0;
+constexpr int kOffNote = 255;
 
 // Its command menu.
 constexpr int kAssignCommand = 0;

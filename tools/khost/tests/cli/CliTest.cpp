@@ -1,26 +1,21 @@
-// The khost command line: what `khost describe` prints, and its one-line errors.
+// The khost command line: what `khost describe` prints, as text and as JSON, its one-line errors,
+// and what every command answers to --version.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
+#include "../RunKhost.h"
 #include "cli/Cli.h"
+#include "cli/DescribeJson.h"
 #include "khost/Builtin.h"
 #include "khost/Library.h"
+#include "play/JsonLines.h"
 #include "tessary/Tessary.h"
 
 namespace khost {
 namespace {
-
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-CliRun RunKhost(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int code = RunCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 std::string Beside(const std::string& stem) { return BesideExecutable(stem + LibrarySuffix()); }
 
@@ -56,7 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "does not export GetInfo and CreateMachine"},
                       FailCase{"OnlyGetInfo",
                                {"describe", Beside("khost-get-info-only")},
-                               "does not export CreateMachine"}),
+                               "does not export CreateMachine"},
+                      // A path that begins with a slash is a path on Windows too, not an option.
+                      FailCase{"AbsoluteSongPath",
+                               {"play", "/khost-no-such-folder/song.json"},
+                               "/khost-no-such-folder/song.json: cannot be read"},
+                      FailCase{"AbsoluteLibraryPath",
+                               {"describe", "/khost-no-such-folder/machine"},
+                               "cannot load '/khost-no-such-folder/machine'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliTest, DescriptionListsEveryField) {
@@ -98,6 +100,165 @@ TEST(CliTest, DescribesTheMachineLibrary) {
   EXPECT_NE(r.out.find("\n  [7] Vel Mult: 0 \"0.00%\", 128 \"100.00%\", 254 \"198.44%\"\n"),
             std::string::npos)
       << r.out;
+}
+
+// A library built for the other platform is named as such, whichever command meets it.
+TEST(CliTest, ALibraryOfTheOtherPlatformSaysWhichKhostLoadsIt) {
+#ifdef _WIN32
+  const std::string start(
+      "\x7F"
+      "ELF\x01\x01\x01",
+      7);
+  const std::string library = "khost-cli-test-other-platform.so";
+  const std::string says = "it is built for Linux (ELF): the native build of khost loads it";
+#else
+  const std::string start("MZ\x90\x00\x03\x00", 6);
+  const std::string library = "khost-cli-test-other-platform.dll";
+  const std::string says =
+      "it is built for Windows: the Windows build of khost (khost.exe) loads it, under Wine";
+#endif
+  const std::string song = "khost-cli-test-other-platform.json";
+  std::ofstream(library, std::ios::binary) << start << std::string(64, '\0');
+  std::ofstream(song, std::ios::binary)
+      << "{\"ticks\": 1, \"machines\": [{\"name\": \"Seq\", \"library\": \"" << library << "\"}]}";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"describe", library}, {"validate", library}, {"play", song}}) {
+    const CliRun r = RunKhost(args);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_NE(r.err.find("cannot load '" + library + "': " + says + "\n"), std::string::npos)
+        << args[0] << ": " << r.err;
+  }
+  std::remove(library.c_str());
+  std::remove(song.c_str());
+}
+
+TEST(CliTest, EveryCommandGivesTheVersion) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--version"},
+      {"describe", "--version"},
+      {"validate", "--version"},
+      {"play", "--version"},
+      {"demo", "--version"},
+      // Asked for beside the other arguments, the version is all the command does.
+      {"describe", "some.dll", "--version"}};
+  for (const std::vector<std::string>& args : commands) {
+    const CliRun r = RunKhost(args);
+    EXPECT_EQ(r.code, 0) << args[0] << " " << r.err;
+    EXPECT_EQ(r.out, std::string("khost ") + KHOST_VERSION + "\n") << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+}
+
+Json ParsedJson(const std::string& text) {
+  Json j = Json::parse(text, nullptr, false);
+  EXPECT_FALSE(j.is_discarded()) << text;
+  return j;
+}
+
+// Every member of the machine's description, checked against the description khost read and
+// against the values the machine is known to give.
+TEST(CliTest, DescribeJsonHoldsTheWholeDescription) {
+  const std::string path = BesideExecutable(tessary::LibraryFile());
+  const CliRun r = RunKhost({"describe", "--json", path});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const Json j = ParsedJson(r.out);
+  ASSERT_TRUE(j.is_object());
+  EXPECT_EQ(j["library"], path);
+  EXPECT_EQ(j["name"], "Korvex Tessary");
+  EXPECT_EQ(j["shortName"], "Tessary");
+  EXPECT_EQ(j["author"], "Orvander (Korvex)");
+  EXPECT_EQ(j["kind"], Json({{"code", 1}, {"name", "generator"}}));
+  EXPECT_EQ(j["interfaceVersion"], 15);
+  EXPECT_EQ(j["flags"], Json({{"code", 32}, {"bits", {"0x20"}}}));
+  EXPECT_EQ(j["tracks"], Json({{"min", 1}, {"max", 128}}));
+  EXPECT_EQ(j["textsAsked"], Json({{"tracks", 1}}));
+  EXPECT_EQ(j["commands"], Json({"Assign", "About..."}));
+  EXPECT_EQ(j["warnings"], Json::array());
+
+  std::string error;
+  const std::shared_ptr<Library> lib = Library::Open(path, error);
+  ASSERT_TRUE(lib) << error;
+  const MachineDesc& d = lib->Description();
+  const Json& params = j["parameters"];
+  ASSERT_TRUE(params.is_array());
+  ASSERT_EQ(params.size(), d.globals.size() + d.tracks.size() + d.attributes.size());
+  for (int position = 0; position < d.ParamCount(); ++position) {
+    const ParamDesc& p = d.Param(position);
+    const Json& q = params[static_cast<std::size_t>(position)];
+    const bool global = position < static_cast<int>(d.globals.size());
+    const int index = global ? position : position - static_cast<int>(d.globals.size());
+    SCOPED_TRACE(p.label);
+    EXPECT_EQ(q["kind"], global ? "global" : "track");
+    EXPECT_EQ(q["index"], index);
+    EXPECT_EQ(q["position"], position);
+    EXPECT_EQ(q["label"], p.label);
+    EXPECT_EQ(q["description"], p.description);
+    EXPECT_EQ(q["type"], Json({{"code", p.type}, {"name", TypeName(p.type)}}));
+    EXPECT_EQ(q["lowest"], p.lowest);
+    EXPECT_EQ(q["highest"], p.highest);
+    EXPECT_EQ(q["default"], p.valueDefault);
+    EXPECT_EQ(q["noValue"], p.valueNone);
+    EXPECT_EQ(q["flags"]["code"], p.flags);
+    EXPECT_EQ(q["flags"]["bits"], p.flags == 2 ? Json({"0x2"}) : Json::array());
+    // The texts' values: the range, or 0 and 1 for a switch.
+    const bool onOff = p.type == kSwitch;
+    EXPECT_EQ(q["texts"]["lowest"]["value"], onOff ? 0 : p.lowest);
+    EXPECT_EQ(q["texts"]["default"]["value"], p.valueDefault);
+    EXPECT_EQ(q["texts"]["highest"]["value"], onOff ? 1 : p.highest);
+  }
+  const Json& attribute = params.back();
+  EXPECT_EQ(attribute, Json({{"kind", "attribute"},
+                             {"index", 0},
+                             {"position", nullptr},
+                             {"label", "MIDI channel (0=off)"},
+                             {"description", nullptr},
+                             {"type", nullptr},
+                             {"lowest", 0},
+                             {"highest", 16},
+                             {"default", 0},
+                             {"noValue", nullptr},
+                             {"flags", nullptr},
+                             {"texts", nullptr}}));
+
+  // The machine's own texts, null where it gives none (Target Track; Note and Velocity with no
+  // target assigned).
+  const auto texts = [&](int position) {
+    const Json& t = params[static_cast<std::size_t>(position)]["texts"];
+    return Json({t["lowest"]["text"], t["default"]["text"], t["highest"]["text"]});
+  };
+  EXPECT_EQ(texts(0), Json({"1 divs", "1 divs", "255 divs"}));
+  EXPECT_EQ(texts(3), Json({"Off", "On", "On"}));
+  EXPECT_EQ(texts(4), Json({"'off'", "'off'", "Skip"}));
+  EXPECT_EQ(texts(6), Json({nullptr, nullptr, nullptr}));
+  EXPECT_EQ(texts(7), Json({"0.00%", "100.00%", "198.44%"}));
+  EXPECT_EQ(texts(8), Json({"0", "Off", "Off"}));
+  EXPECT_EQ(texts(9), Json({nullptr, nullptr, nullptr}));
+}
+
+// Kinds and types without a name keep their codes, flags are listed bit by bit; 8-bit texts
+// become UTF-8.
+TEST(CliTest, DescribeJsonDecodesWhatItKnowsAndKeepsTheRest) {
+  MachineDesc d = BuiltinMachine(BuiltinSpec::WithAttributes()).Desc();
+  d.machineKind = 9;
+  d.infoFlags = 0x121;
+  d.globals[0].type = 7;
+  d.globals[0].flags = 0x15;
+  d.globals[0].label = "Hauteur \xE9t\xE9";
+  d.paramListTerminated = false;
+  std::ostringstream out;
+  PrintDescriptionJson("x", d, ValueTexts{}, out);
+  const Json j = ParsedJson(out.str());
+  EXPECT_EQ(j["kind"], Json({{"code", 9}, {"name", nullptr}}));
+  EXPECT_EQ(j["flags"], Json({{"code", 0x121}, {"bits", {"0x1", "0x20", "0x100"}}}));
+  EXPECT_EQ(j["textsAsked"], nullptr);
+  const Json& p = j["parameters"][0];
+  EXPECT_EQ(p["type"], Json({{"code", 7}, {"name", nullptr}}));
+  EXPECT_EQ(p["flags"], Json({{"code", 0x15}, {"bits", {"0x1", "0x4", "0x10"}}}));
+  EXPECT_EQ(p["label"], "Hauteur \u00E9t\u00E9");
+  EXPECT_EQ(p["texts"], nullptr);
+  EXPECT_EQ(j["warnings"], Json({"the parameter list does not end in null"}));
 }
 
 }  // namespace

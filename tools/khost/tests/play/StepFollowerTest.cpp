@@ -1,0 +1,215 @@
+// khost's account of the machine's step clock against the machine itself: seeded random ticks,
+// work blocks, track counts and MIDI notes go to both, and after every call the account must have
+// played as many steps as reached the target, the very steps whose notes it received. And the
+// timeline of a machine whose clock runs otherwise than the account says.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <sstream>
+
+#include "khost/Calls.h"
+#include "khost/Kit.h"
+#include "khost/Song.h"
+#include "play/SongPlayer.h"
+#include "tessary/SavedTargets.h"
+#include "tessary/StepFollower.h"
+#include "tessary/Tessary.h"
+
+namespace khost {
+namespace {
+
+using tessary::FollowedCall;
+using tessary::StepFollower;
+
+constexpr int kSamplesPerTick = 1024;
+
+class StepFollowerTest : public ::testing::TestWithParam<unsigned> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    library_ = Library::Open(BesideExecutable(tessary::LibraryFile()), error);
+    ASSERT_TRUE(library_) << error;
+  }
+
+  std::shared_ptr<Library> library_;
+};
+
+int Index(const std::vector<ParamDesc>& params, const char* label) {
+  const int i = tessary::IndexOfLabel(params, label);
+  EXPECT_GE(i, 0) << label;
+  return i;
+}
+
+TEST_P(StepFollowerTest, PlaysTheStepsTheMachinePlays) {
+  std::mt19937 random(GetParam());
+  const auto draw = [&](int lowest, int highest) {
+    return std::uniform_int_distribution<int>(lowest, highest)(random);
+  };
+  Song song(kSamplesPerTick);
+  Machine& synth = *song.AddBuiltin(BuiltinSpec::Synth(), "Synth");
+  // Both targets on Synth, named in the saved data: pending until the first tick after the first
+  // work call, which the account must know too.
+  MachineOptions options;
+  options.savedData = KitImplementation::Framed(
+      tessary::EncodeTargets(tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0),
+                             tessary::SavedTarget::To("Synth", tessary::kTrackTarget, 1)));
+  options.tracks = 8;
+  Machine& seq = *song.AddMachine(library_, "Seq", options);
+  const MachineDesc& d = seq.Desc();
+  std::optional<StepFollower> follower = StepFollower::For(d, kSamplesPerTick);
+  ASSERT_TRUE(follower);
+  follower->SetTrackCount(8);
+  follower->LoadedSavedTargets();
+  seq.SetAttribute(0, 1);  // MIDI on channel 0
+  follower->SetAttribute(0, 1);
+  int tracks = 8;
+
+  const int stepLength = Index(d.globals, tessary::kStepLengthLabel);
+  const int stepLenDiv = Index(d.globals, tessary::kStepLenDivLabel);
+  const int numSteps = Index(d.globals, tessary::kNumStepsLabel);
+  const int loop = Index(d.globals, tessary::kLoopLabel);
+  const int offMode = Index(d.globals, tessary::kOffModeLabel);
+  const int dotsAreOff = Index(d.globals, tessary::kDotsAreOffLabel);
+  const int trigger = Index(d.globals, tessary::kTriggerLabel);
+  const int note = Index(d.tracks, tessary::kNoteLabel);
+
+  // Track i only ever holds the note i + 1 (or off), so the note Synth receives names the step.
+  // MIDI keys give notes from 81 up, which name no track.
+  std::vector<int> held;
+  int calls = 0, steps = 0;
+  const auto check = [&](const FollowedCall& call, const char* what) {
+    ++calls;
+    const std::vector<BlockSnapshot>& ticks = synth.Builtin()->Ticks();
+    SCOPED_TRACE(std::string(what) + " call " + std::to_string(calls));
+    if (call.intoSavedTargets) {
+      EXPECT_TRUE(ticks.empty()) << "steps into targets not looked up yet reach no machine";
+    } else {
+      ASSERT_EQ(ticks.size(), call.steps.size());
+      for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const std::int32_t received = synth.Builtin()->Global(ticks[k], 0);
+        if (received >= 1 && received <= 8) EXPECT_EQ(received, call.steps[k] + 1) << k;
+      }
+    }
+    steps += static_cast<int>(call.steps.size());
+    synth.Builtin()->ClearLog();
+  };
+
+  for (int tick = 0; tick < 400; ++tick) {
+    if (draw(0, 9) == 0) {
+      tracks = draw(1, 8);
+      seq.SetTrackCount(tracks);
+      follower->SetTrackCount(tracks);
+    }
+    if (draw(0, 3) == 0) {
+      const bool on = held.empty() || draw(0, 1) == 0;
+      const int key = on ? 60 + draw(0, 4) : held[draw(0, static_cast<int>(held.size()) - 1)];
+      if (on) held.push_back(key);
+      if (!on) held.erase(std::remove(held.begin(), held.end(), key), held.end());
+      seq.MidiNote(0, key, on ? draw(1, 127) : 0);
+      check(follower->MidiNote(0, key, on ? 1 : 0), "MIDI");
+    }
+    ValueFrame frame = seq.Frame();
+    const auto maybe = [&](int index, int lowest, int highest) {
+      if (draw(0, 5) == 0) frame.Global(index, draw(lowest, highest));
+    };
+    maybe(stepLength, 1, 3);
+    maybe(stepLenDiv, 1, 4);
+    maybe(numSteps, 1, 9);
+    maybe(loop, 0, 1);
+    maybe(offMode, 0, 2);
+    if (draw(0, 15) == 0) frame.Global(dotsAreOff, draw(0, 1));
+    if (draw(0, 7) == 0) frame.Global(trigger, draw(0, 9));
+    for (int t = 0; t < tracks; ++t) {
+      const int roll = draw(0, 11);
+      if (roll == 0) frame.Track(t, note, t + 1);
+      if (roll == 1) frame.Track(t, note, tessary::kOffNote);
+    }
+    seq.Tick(frame);
+    check(follower->Tick(frame), "tick");
+    for (int done = 0; done < kSamplesPerTick;) {
+      const int n = std::min(draw(1, 600), kSamplesPerTick - done);
+      seq.Work(n);
+      check(follower->Work(n), "work");
+      done += n;
+    }
+  }
+  EXPECT_GT(steps, 200) << "the songs drawn play";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, StepFollowerTest, ::testing::Values(1u, 2u, 3u, 4u));
+
+// The real library, each of whose machines counts every work block twice: its clock runs at twice
+// the speed the account gives it.
+std::shared_ptr<Library> gReal;
+void* const* gOriginal = nullptr;
+std::array<void*, mi::kCount> gTable;
+
+bool KH_THISCALL OnSamplesTwice(void* self, float* buffer, int count, int mode) {
+  using OnSamples = bool(KH_THISCALL*)(void*, float*, int, int);
+  const auto original = reinterpret_cast<OnSamples>(gOriginal[mi::kOnSamples]);
+  original(self, buffer, count, mode);
+  return original(self, buffer, count, mode);
+}
+
+void* CreateFastMachine() {
+  void* m = gReal->CreateMachine();
+  if (m == nullptr) return nullptr;
+  gOriginal = MachineCalls(m).Table();
+  for (int i = 0; i < mi::kCount; ++i) gTable[static_cast<std::size_t>(i)] = gOriginal[i];
+  gTable[mi::kOnSamples] = reinterpret_cast<void*>(&OnSamplesTwice);
+  *static_cast<void* const**>(m) = gTable.data();
+  return m;
+}
+
+const CMachineInfo* GetRealInfo() { return gReal->GetInfo(); }
+
+TEST(StepFollowerTimelineTest, WhereTheAccountAndTheMachineDifferTheStepIsUnknown) {
+  std::string error;
+  gReal = Library::Open(BesideExecutable(tessary::LibraryFile()), error);
+  ASSERT_TRUE(gReal) << error;
+  SongFile song;
+  song.name = "fast.json";
+  song.samplesPerTick = 1024;
+  song.beatsPerMinute = 0;
+  song.blockSize = 256;
+  song.ticks = 3;
+  SongMachine seq;
+  seq.name = "Seq";
+  seq.library = Library::FromFunctions(GetRealInfo, CreateFastMachine, gReal->Name());
+  seq.desc = seq.library->Description();
+  seq.tracks = 2;
+  seq.savedData =
+      tessary::EncodeTargets(tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0),
+                             tessary::SavedTarget::To("Synth", tessary::kTrackTarget, 1));
+  SongRow row;
+  row.values = {{Index(seq.desc.globals, tessary::kTriggerLabel), -1, 0}, {0, 0, 81}, {0, 1, 83}};
+  seq.rows = {row};
+  SongMachine synth;
+  synth.name = "Synth";
+  synth.builtin = BuiltinSpec::Synth();
+  synth.desc = BuiltinMachine(*synth.builtin).Desc();
+  song.machines = {seq, synth};
+
+  Timeline timeline;
+  ASSERT_TRUE(PlaySong(song, timeline, error)) << error;
+  int unknown = 0, warnings = 0;
+  for (const TimelineEntry& e : timeline.entries) {
+    if (e.kind == TimelineEntry::Kind::kValue && e.from == "Seq") {
+      unknown += e.step == kUnknownStep;
+      EXPECT_EQ(e.step, kUnknownStep) << "a step the account did not play is named";
+    }
+    if (e.kind == TimelineEntry::Kind::kWarning && e.text.rfind("khost's account of Seq", 0) == 0)
+      ++warnings;
+  }
+  EXPECT_GT(unknown, 0);
+  EXPECT_GT(warnings, 0);
+  // The first step after the lookup, at twice the speed the account gives the clock.
+  std::ostringstream text;
+  PrintTimeline(timeline, text);
+  EXPECT_NE(text.str().find("\n  1024     1     ?  Synth    Seq   Note"), std::string::npos)
+      << text.str();
+}
+
+}  // namespace
+}  // namespace khost

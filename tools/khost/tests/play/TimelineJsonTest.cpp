@@ -1,0 +1,223 @@
+// `khost play --json` and `khost demo --json`: the timeline as JSON lines that nlohmann's parser
+// reads, each member checked against the timeline the player wrote; and `--svg -`, the picture on
+// standard output with the timeline on standard error.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "../RunKhost.h"
+#include "cli/Cli.h"
+#include "play/DemoSong.h"
+#include "play/JsonLines.h"
+#include "play/NoteNames.h"
+#include "play/SongFile.h"
+#include "play/SongPlayer.h"
+
+namespace khost {
+namespace {
+
+std::vector<Json> JsonLines(const std::string& text) {
+  std::vector<Json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(Json::parse(line, nullptr, false));
+    EXPECT_FALSE(lines.back().is_discarded()) << line;
+    EXPECT_TRUE(lines.back().is_object()) << line;
+  }
+  return lines;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Timeline DemoTimeline() {
+  SongFile song;
+  std::string error;
+  EXPECT_TRUE(ParseSongText(DemoSongText(), "demo", "", song, error)) << error;
+  Timeline timeline;
+  EXPECT_TRUE(PlaySong(song, timeline, error)) << error;
+  return timeline;
+}
+
+Json OrNull(int v) { return v < 0 ? Json(nullptr) : Json(v); }
+
+// Each line holds exactly the members of its kind, with the entry's values.
+void ExpectEntry(const Json& j, const TimelineEntry& e) {
+  Json want = {{"kind", nullptr},
+               {"sample", e.sample},
+               {"tick", OrNull(e.tick)},
+               {"machine", e.machine},
+               {"from", e.from}};
+  switch (e.kind) {
+    case TimelineEntry::Kind::kValue:
+      want["kind"] = "value";
+      want["step"] = OrNull(e.step);
+      want["call"] = e.call;
+      want["parameter"] = e.parameter;
+      want["group"] = e.attribute ? "attribute" : e.track < 0 ? "global" : "track";
+      want["track"] = OrNull(e.track);
+      want["type"] = e.attribute ? Json(nullptr) : Json(TypeName(e.type));
+      want["lowest"] = e.lowest;
+      want["highest"] = e.highest;
+      want["value"] = e.value;
+      want["note"] = !e.attribute && e.type == kNote ? Json(NoteName(e.value)) : Json(nullptr);
+      want["text"] = e.hasText ? Json(e.text) : Json(nullptr);
+      break;
+    case TimelineEntry::Kind::kEvent:
+      want["kind"] = "event";
+      want["text"] = e.text;
+      break;
+    case TimelineEntry::Kind::kPlayback:
+      want["kind"] = "playback";
+      want["playback"] = e.playback == TimelineEntry::Playback::kStops         ? "stops"
+                         : e.playback == TimelineEntry::Playback::kStartsAgain ? "startsAgain"
+                                                                               : "starts";
+      want["step"] = OrNull(e.startStep);
+      want["text"] = e.text;
+      break;
+    case TimelineEntry::Kind::kWarning:
+      want["kind"] = "warning";
+      want["step"] = OrNull(e.step);
+      want["text"] = e.text;
+      break;
+  }
+  EXPECT_EQ(j, want);
+}
+
+TEST(TimelineJsonTest, DemoLinesHoldTheWholeTimeline) {
+  const std::string picture = "khost-timeline-json-test.svg";
+  const CliRun r = RunKhost({"demo", "--json", "--svg", picture});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<Json> lines = JsonLines(r.out);
+  const Timeline t = DemoTimeline();
+  ASSERT_EQ(lines.size(), t.entries.size() + 2) << "the song, its entries, the picture";
+
+  EXPECT_EQ(lines.front(), Json({{"kind", "song"},
+                                 {"song", "demo"},
+                                 {"comment", t.comment},
+                                 {"tempo",
+                                  {{"samplesPerTick", 5292},
+                                   {"sampleRate", 44100},
+                                   {"beatsPerMinute", 125},
+                                   {"ticksPerBeat", 4}}},
+                                 {"blockSize", 256},
+                                 {"ticks", 48}}));
+  for (std::size_t i = 0; i < t.entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectEntry(lines[i + 1], t.entries[i]);
+  }
+  EXPECT_EQ(lines.back(), Json({{"kind", "pianoRoll"}, {"machine", "Synth"}, {"file", picture}}));
+  EXPECT_FALSE(FileText(picture).empty());
+  std::remove(picture.c_str());
+
+  // Lines the demo is known to hold, as a program reads them.
+  const auto find = [&](const Json& part) {
+    for (const Json& line : lines) {
+      bool all = true;
+      for (const auto& [key, value] : part.items()) all = all && line.value(key, Json()) == value;
+      if (all) return line;
+    }
+    return Json();
+  };
+  EXPECT_EQ(find({{"kind", "value"}, {"sample", 256}, {"machine", "Synth"}, {"parameter", "Note"}}),
+            Json({{"kind", "value"},
+                  {"sample", 256},
+                  {"tick", 0},
+                  {"machine", "Synth"},
+                  {"from", "Seq"},
+                  {"step", 0},
+                  {"call", find({{"sample", 256}, {"parameter", "Velocity"}})["call"]},
+                  {"parameter", "Note"},
+                  {"group", "global"},
+                  {"track", nullptr},
+                  {"type", "note"},
+                  {"lowest", 1},
+                  {"highest", 156},
+                  {"value", 81},
+                  {"note", "C-5"},
+                  {"text", "Note 81"}}));
+  EXPECT_EQ(find({{"kind", "value"}, {"sample", 256}, {"parameter", "Velocity"}})["track"], 0);
+  EXPECT_EQ(find({{"kind", "value"}, {"tick", nullptr}})["group"], "attribute");
+  EXPECT_EQ(find({{"kind", "playback"}, {"sample", 0}})["step"], 0);
+  EXPECT_EQ(find({{"kind", "playback"}, {"playback", "stops"}})["sample"], 84928);
+  EXPECT_EQ(find({{"kind", "event"}, {"from", "midi"}})["text"],
+            "note on 60 (C-5), velocity 100, channel 0");
+  // The machine's own steps: the second time round the cycle starts at step 0 again.
+  EXPECT_EQ(find({{"kind", "value"}, {"sample", 42592}, {"parameter", "Note"}})["step"], 0);
+}
+
+// A song whose saved targets are looked up only at tick 1: the step due in tick 0 goes nowhere.
+TEST(TimelineJsonTest, AStepLostToSavedTargetsIsAWarning) {
+  const std::string song = "khost-timeline-json-saved.json";
+  std::ofstream(song, std::ios::binary) << R"({"tempo": {"samplesPerTick": 1024}, "ticks": 2,
+    "machines": [
+      {"name": "Seq", "tracks": 1,
+       "assign": {"machine": "Synth", "note": {"global": "Note"}, "velocity": {"track": "Velocity"}},
+       "rows": [{"tick": 0, "global": {"Trigger": 0}, "tracks": [{"Note": "C-5"}]}]},
+      {"name": "Synth", "builtin": "Synth"}]})";
+  const CliRun r = RunKhost({"play", "--json", song});
+  std::remove(song.c_str());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<Json> lines = JsonLines(r.out);
+  std::vector<Json> warnings, steps;
+  for (const Json& line : lines) {
+    if (line["kind"] == "warning") warnings.push_back(line);
+    if (line["kind"] == "value" && line["machine"] == "Synth") steps.push_back(line);
+  }
+  ASSERT_EQ(warnings.size(), 1u) << r.out;
+  EXPECT_EQ(warnings[0]["sample"], 256);
+  EXPECT_EQ(warnings[0]["tick"], 0);
+  EXPECT_EQ(warnings[0]["machine"], "Seq");
+  EXPECT_EQ(warnings[0]["step"], 0);
+  EXPECT_NE(warnings[0]["text"].get<std::string>().find("(tick 1)"), std::string::npos);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps[0]["sample"], 1024 + 256);
+  EXPECT_EQ(steps[0]["step"], 0);
+}
+
+// "-" is standard output: the picture alone, byte for byte what the file gets; the timeline goes to
+// standard error, as it is printed without a picture.
+TEST(TimelineJsonTest, PictureOnStandardOutput) {
+  const std::string picture = "khost-timeline-json-picture.svg";
+  const CliRun toFile = RunKhost({"demo", "--svg", picture});
+  ASSERT_EQ(toFile.code, 0) << toFile.err;
+  const std::string svg = FileText(picture);
+  std::remove(picture.c_str());
+  ASSERT_EQ(svg.rfind("<svg", 0), 0u) << svg.substr(0, 80);
+
+  const CliRun toOut = RunKhost({"demo", "--svg", "-"});
+  ASSERT_EQ(toOut.code, 0) << toOut.err;
+  EXPECT_EQ(toOut.out, svg);
+  const std::string pictureLine = "\npiano roll of Synth: " + picture + "\n";
+  ASSERT_GT(toFile.out.size(), pictureLine.size());
+  EXPECT_EQ(toOut.err + pictureLine, toFile.out);
+
+  const CliRun json = RunKhost({"demo", "--json", "--svg", "-"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(json.out, svg);
+  EXPECT_EQ(JsonLines(json.err).size(), DemoTimeline().entries.size() + 1);
+}
+
+TEST(TimelineJsonTest, MachineTextsBecomeUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Note 81", "Note 81"},
+      {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},            // Latin-1
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},    // UTF-8 already
+      {"\xC3", "\xC3\x83"},                          // a sequence cut short is Latin-1
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate is not UTF-8
+      {"\x80\xFF", "\xC2\x80\xC3\xBF"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(JsonText(bytes), text);
+    EXPECT_NO_THROW(Json(JsonText(bytes)).dump());
+  }
+}
+
+}  // namespace
+}  // namespace khost
