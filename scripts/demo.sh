@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: our own host plays its demo song through the freshly built machine, the real DLL
-# under Wine and the native build, prints the timeline and draws a piano roll of what Synth got.
+# under Wine and the native build, prints the timeline, draws a piano roll of what Synth got and
+# writes it as sound (demo.wav) and as a MIDI file (demo.mid).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -17,16 +18,23 @@ mkdir -p "$out"
 
 echo "== Korvex Tessary.dll, played by our host under Wine"
 (cd "$out" && "$root/cmake/wine-run.sh" "$root/build/win32/bin/khost.exe" demo \
-  --svg win32-piano-roll.svg | tr -d '\r' | tee win32.timeline)
+  --svg win32-piano-roll.svg --notes win32.notes | tr -d '\r' | tee win32.timeline)
 echo
+# The Windows build links neither libsndfile nor libsmf (Debian has them for Linux alone): the
+# sound and the MIDI file come from the native build, whose notes must be the Windows build's.
 echo "== Korvex Tessary.so, the native build"
-(cd "$out" && "$root/build/native/bin/khost" demo --svg native-piano-roll.svg | tee native.timeline)
+(cd "$out" && "$root/build/native/bin/khost" demo --svg native-piano-roll.svg --notes native.notes \
+  --wav demo.wav --mid demo.mid | tee native.timeline)
 echo
-# The last line of each names its own picture; everything before it must be the same.
-if cmp -s <(sed '$d' "$out/win32.timeline") <(sed '$d' "$out/native.timeline") &&
-  cmp -s "$out/win32-piano-roll.svg" "$out/native-piano-roll.svg"; then
-  echo "== both builds: the same timeline and the same picture ($out)"
+# The last lines of each name its own files; everything before them must be the same.
+timeline() { grep -v -E '^(sound|MIDI file|notes) of the target machines: |^piano roll of ' "$1"; }
+if cmp -s <(timeline "$out/win32.timeline") <(timeline "$out/native.timeline") &&
+  cmp -s "$out/win32-piano-roll.svg" "$out/native-piano-roll.svg" &&
+  cmp -s "$out/win32.notes" "$out/native.notes"; then
+  echo "== both builds: the same timeline, the same picture and the same notes ($out);" \
+    "demo.wav and demo.mid play them"
 else
-  echo "== the builds differ: compare $out/win32.timeline with $out/native.timeline" >&2
+  echo "== the builds differ: compare $out/win32.timeline with $out/native.timeline" \
+    "and $out/win32.notes with $out/native.notes" >&2
   exit 1
 fi

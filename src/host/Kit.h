@@ -128,7 +128,8 @@ class CMDKMachineInterface : public CMachineInterface {
   // 23. Kit, UI thread, in Initialise, before any tick or work. May block ("Incompatible data");
   //     allocates the target records.
   virtual void OnInitialise(CMachineDataInput* input) = 0;
-  // 24. Kit, UI thread, in SaveData. Waits at most for a copy of the targets; allocates nothing.
+  // 24. Kit, any thread, in SaveData. Takes no lock (it reads the targets' copy again when a
+  //     change lands meanwhile); allocates nothing.
   virtual void OnSave(CMachineDataOutput* output) = 0;
 
   CKitImplementation* kitImpl = nullptr;

@@ -77,14 +77,14 @@ class CMachineInterface {
   virtual bool WorkStereo(HostWord in, HostWord out, HostWord numSamples, HostWord mode) = 0;
   // 5. Host, tick or UI thread, when the song stops. Never blocks or allocates.
   virtual void StopPlayback() = 0;
-  // 6. Host, UI thread, when the song is saved (the kit turns it into OnSave). Waits at most for
-  //    a copy of the targets; allocates nothing.
+  // 6. Host, any thread, when the song is saved (the kit turns it into OnSave). Takes no lock (it
+  //    reads the targets' copy again when a change lands meanwhile); allocates nothing.
   virtual void SaveData(HostWord output) = 0;
   // 7. Host or other machines, any thread, after the attribute block changed. Never blocks or
   //    allocates.
   virtual void ApplyAttributes() = 0;
-  // 8. Host, UI thread, for an entry of the command menu. Blocks on the modal dialog or box until
-  //    it is closed; the dialog allocates.
+  // 8. Host, UI thread (one or several at once), for an entry of the command menu. Blocks on the
+  //    modal dialog or box until it is closed; the dialog allocates.
   virtual void RunCommand(int32_t index) = 0;
   // 9. Host, tick thread, whenever the track count changes. Never blocks or allocates.
   virtual void SetTrackCount(int32_t count) = 0;
@@ -98,8 +98,8 @@ class CMachineInterface {
   // 13. Host. Unused.
   virtual void Event(HostWord data) = 0;
   // 14. Host or other machines, any thread: the text for a value of a parameter, or null; the text
-  //     stays valid until the next call. Waits at most for a copy of the targets; allocates
-  //     nothing.
+  //     stays valid until the next call on the same thread. Takes no lock (it reads the targets'
+  //     copy again when a change lands meanwhile); allocates nothing.
   virtual const char* TextForValue(int32_t param, int32_t value) = 0;
   // 15. Host, UI thread. Unused.
   virtual const void* SubMenu() = 0;

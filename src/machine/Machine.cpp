@@ -56,14 +56,13 @@ void mi::OnSave(CMachineDataOutput* output) {
 }
 
 void mi::TargetsChanged() {
-  targetsShown = false;
-  if (activeCalls == 0) Settle();
+  if (noteTarget != nullptr && velTarget != nullptr) handover.Publish(*noteTarget, *velTarget);
 }
 
 void mi::Settle() {
-  if (noteTarget == nullptr || velTarget == nullptr) return;
-  if (handover.Offered() && handover.TryTake(*noteTarget, *velTarget)) targetsShown = true;
-  if (!targetsShown && handover.TryShow(*noteTarget, *velTarget)) targetsShown = true;
+  if (noteTarget != nullptr && velTarget != nullptr) handover.TryTake(*noteTarget, *velTarget);
 }
 
-void mi::ReadTargets(CTargetParam& note, CTargetParam& vel) { handover.Read(note, vel); }
+void mi::ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting) const {
+  handover.Read(note, vel, waiting);
+}

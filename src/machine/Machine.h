@@ -39,6 +39,20 @@ class miex final : public CMDKMachineInterfaceEx {
   mi* owner = nullptr;
 };
 
+// The threads inside one text of a machine that it borrows from its target, each at most once
+// (ui/ValueText.cpp). Fixed room: more threads at once than it holds get no text.
+class TextBorrowers {
+ public:
+  // [thread-safe] False when this thread is inside the text already, further up its own stack (a
+  // loop of machines), or when there is no room; otherwise it is counted in until Leave.
+  bool Enter(uintptr_t thread);
+  void Leave(uintptr_t thread);
+
+ private:
+  static constexpr int kThreads = 8;
+  std::atomic<uintptr_t> threads_[kThreads] = {};
+};
+
 // Note byte codes.
 constexpr int32_t kNoteNone = 0;
 constexpr int32_t kNoteOff = 255;
@@ -85,23 +99,24 @@ class mi final : public CMDKMachineInterface {
   // The same against a given velocity target (a copy read from outside the machine's calls).
   int32_t ScaleVelocityFor(const CTargetParam& target, int32_t v) const;
 
-  // The records changed on the machine's side: the dialog, the texts and save are shown them.
+  // [audio] The records changed on the machine's side: the dialog, the texts and save are shown
+  // them at once.
   void TargetsChanged();
-  // Between the machine's calls: takes the dialog's choice, shows changed records.
+  // [audio] Between the machine's calls: takes the dialog's waiting choice, whole.
   void Settle();
-  // A choice waits, or the records changed since they were last shown: Settle has work to do.
-  bool Unsettled() const { return !targetsShown || handover.Offered(); }
-  // The assignment as seen from outside the machine's own calls (dialog, texts, save): copies.
-  void ReadTargets(CTargetParam& note, CTargetParam& vel);
+  // [audio] A choice waits: Settle has work to do.
+  bool Unsettled() const { return handover.Offered(); }
+  // [thread-safe] The assignment as seen from outside the machine's own calls (dialog, texts,
+  // save): copies. `waiting` receives which of them a choice not yet taken changes.
+  void ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
 
   // Steps the tables may be indexed with: numTracks, bounded to the tables' size.
-  int32_t ActiveSteps() const {
-    return numTracks < 0 ? 0 : (numTracks > kMaxTracks ? kMaxTracks : numTracks);
-  }
+  int32_t ActiveSteps() const { return activeSteps; }
 
   CTargetParam* noteTarget = nullptr;
   CTargetParam* velTarget = nullptr;
-  int32_t numTracks = -1;
+  // Atomic (relaxed, a plain load and store) because the texts read it on any thread.
+  std::atomic<int32_t> numTracks{-1};
   CHostMachine* thisMachine = nullptr;
   miex ex;
 
@@ -118,7 +133,8 @@ class mi final : public CMDKMachineInterface {
   int32_t activeCalls = 0;
   // Runtime fields start at what the parameters' defaults give, so that a first tick without
   // Step Len Div cannot divide by zero.
-  float velScale = 1.0f;
+  // Atomic for the same reason as numTracks: the Velocity text scales by it on any thread.
+  std::atomic<float> velScale{1.0f};
   int32_t destTrack = 0;
   int32_t stepLen = 1;
   int32_t stepDiv = 1;
@@ -136,22 +152,27 @@ class mi final : public CMDKMachineInterface {
 
   // The dialog's choice in, the records out (machine/TargetHandover.h).
   TargetHandover handover;
-  bool targetsShown = true;
   // A step is being written into the targets.
   bool sending = false;
   // Counts every change of the clock made by a tick, a MIDI note or a stop, so that a step loop
   // can tell that a call from inside a send moved the clock under it.
   uint32_t clockChanges = 0;
+  // ActiveSteps, set with numTracks, for the machine's own calls: a plain field, which the step
+  // loop reads without an atomic's cost.
+  int32_t activeSteps = 0;
+  // velScale as the step player reads it: the same value, set by the same tick, without an
+  // atomic's load on every step.
+  float playScale = 1.0f;
   // A tick has set samplesPerStep; until then a step lasts one tick at the host's tempo.
   bool stepTimed = false;
-  // The Note (bit 0) and Velocity (bit 1) texts being borrowed from the targets right now: a chain
-  // of machines that comes back to the same text is a loop (ui/ValueText.cpp).
-  std::atomic<uint8_t> describing{0};
+  // The threads borrowing the Note and the Velocity text from the targets right now: a chain of
+  // machines that comes back on one thread to the same text is a loop (ui/ValueText.cpp).
+  TextBorrowers noteBorrowers, velBorrowers;
 };
 
 // The machine's own calls that may call out of it (tick, work that plays, MIDI), for the length of
-// the call: the dialog's choice is taken, and changed records shown, when the outermost one begins
-// and ends, never while a record may be in use further up the stack.
+// the call: the dialog's choice is taken when the outermost one begins and ends, never while a
+// record may be in use further up the stack.
 class MachineCall {
  public:
   explicit MachineCall(mi& machine) : m_(machine) {

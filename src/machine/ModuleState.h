@@ -8,9 +8,17 @@
 
 class mi;
 
-extern void* moduleHandle;  // set by the library's entry function at process attach
-extern mi* dialogMachine;   // the machine whose assignment dialog is open (or ran last)
+extern void* moduleHandle;              // set by the library's entry function at process attach
+extern std::atomic<mi*> dialogMachine;  // the machine whose "Assign" ran last (any thread)
 extern std::atomic<int32_t>
     interfaceSlot;  // word of a host machine record that holds its interface pointer
 extern std::atomic<bool> interfaceSlotFound;  // a search for interfaceSlot has found it
-extern char describeBuffer[32];               // value texts formatted from a number
+
+// Room for a value text formatted from a number, with its NUL.
+constexpr int kDescribeSize = 32;
+// [thread-safe] The calling thread's buffer for value texts formatted from a number: a text there
+// stays valid until the next one formatted on the same thread, by any machine of the library.
+// Fixed room for kDescribeThreads threads; a thread beyond them takes over the buffer of the thread
+// that described last the longest time ago.
+constexpr int kDescribeThreads = 64;
+char* DescribeBuffer();

@@ -98,7 +98,8 @@ __attribute__((noinline)) void mi::PlayDueSteps(int64_t count) {
   while (count > threshold) {
     count -= period;
     // The cycle, bounded by the tables so that no host's track count can lead outside them.
-    const int32_t cycleEnd = stepCount < ActiveSteps() ? stepCount : ActiveSteps();
+    const int32_t active = ActiveSteps();
+    const int32_t cycleEnd = stepCount < active ? stepCount : active;
     bool haveFirst = false;
     int32_t first = 0;
     for (;;) {
@@ -146,7 +147,7 @@ void mi::PlayStep(int32_t step) {
   const auto noteValue = [note](const CParameterInfo&) { return note; };
   // The velocity is scaled onto the range its target has at its send, by the description that
   // send asked for (another machine's tick may have come in between).
-  const auto velocity = [ v = stepVel[step], scale = velScale ](const CParameterInfo& p)
+  const auto velocity = [ v = stepVel[step], scale = playScale ](const CParameterInfo& p)
       __attribute__((always_inline)) {
     return VelocityOnto(p, v, scale);
   };
@@ -181,5 +182,5 @@ int32_t mi::ScaleVelocityFor(const CTargetParam& target, int32_t v) const {
   // The range is the one the target has now: its description is asked for afresh.
   CParameterInfo attribute;
   const CParameterInfo* p = target.CurrentDescriptor(attribute);
-  return p != nullptr ? VelocityOnto(*p, v, velScale) : v;
+  return p != nullptr ? VelocityOnto(*p, v, velScale.load(std::memory_order_relaxed)) : v;
 }

@@ -27,13 +27,20 @@ void mi::ProcessTick() {
   // The checks need the host's view of the song, which is complete only once work has begun.
   if (!firstWork && !nested) {
     if (noteTarget != nullptr) noteTarget->Validate();
+    // The check's box runs a message loop, in which the user may have chosen new targets: that
+    // choice is newer than the check, wins over it, and the rest of the check meets it, not the
+    // records it replaced. Nothing further up the stack holds a record here.
+    if (Unsettled()) Settle();
     if (velTarget != nullptr) velTarget->Validate();
   }
   // Whatever a step loop further up the stack counted no longer holds: the step may have changed.
   ++clockChanges;
   stepTimed = true;
 
-  if (gvals.velMult != 255) velScale = static_cast<float>(gvals.velMult * 0.0078125);
+  if (gvals.velMult != 255) {
+    playScale = static_cast<float>(gvals.velMult * 0.0078125);
+    velScale.store(playScale, std::memory_order_relaxed);
+  }
   if (gvals.targetTrack != 255) destTrack = gvals.targetTrack;
   if (gvals.stepLength != 0) stepLen = gvals.stepLength;
   if (gvals.stepLenDiv != 0) stepDiv = gvals.stepLenDiv;
@@ -75,15 +82,17 @@ void mi::ProcessTick() {
 
 void mi::SetTrackCount(int32_t count) {
   // Steps that come into use start empty; shrinking keeps the data above the new count, unread.
-  if (count > numTracks) {
-    const int32_t from = numTracks < 0 ? 0 : numTracks;
+  const int32_t before = numTracks.load(std::memory_order_relaxed);
+  if (count > before) {
+    const int32_t from = before < 0 ? 0 : before;
     const int32_t to = count > kMaxTracks ? kMaxTracks : count;
     for (int32_t i = from; i < to; ++i) {
       stepNote[i] = kNoteOff;
       stepVel[i] = 128;
     }
   }
-  numTracks = count;
+  numTracks.store(count, std::memory_order_relaxed);
+  activeSteps = count < 0 ? 0 : (count > kMaxTracks ? kMaxTracks : count);
 }
 
 void mi::StopPlayback() {

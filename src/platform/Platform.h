@@ -2,6 +2,8 @@
 // (native builds) never blocks: it records and prints what would have been shown.
 #pragma once
 
+#include <cstdint>
+
 class mi;
 
 namespace platform {
@@ -15,8 +17,12 @@ void DebugOutput(const char* text);
 // The window in the foreground at this moment (an opaque handle), or null.
 void* ForegroundWindow();
 
-// The modal assignment dialog for dialogMachine, owned by owner (may be null). Blocks the calling
-// thread until it is closed; does nothing when it cannot be shown.
-void RunAssignDialog(void* owner);
+// The modal assignment dialog for machine, owned by owner (may be null); the dialog is given its
+// machine at its creation. Blocks the calling thread until it is closed; does nothing when it
+// cannot be shown.
+void RunAssignDialog(mi& machine, void* owner);
+
+// [thread-safe] The calling thread, as a number no other live thread has; never 0.
+uintptr_t CurrentThread();
 
 }  // namespace platform

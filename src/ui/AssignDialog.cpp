@@ -112,6 +112,7 @@ void InitAssignDialog(DialogModel& dialog, mi& machine) {
   RefillParamLists(dialog, machine);
   if (IsUsable(note)) SelectCurrentEntry(dialog, plNote, *note);
   if (IsUsable(vel)) SelectCurrentEntry(dialog, plVelocity, *vel);
+  dialog.opening = {false, dialog.EntrySelection(plNote), dialog.EntrySelection(plVelocity)};
 }
 
 void FillMachineBox(DialogModel& dialog, CHostCallbacks& host, const char* ownName) {
@@ -120,10 +121,22 @@ void FillMachineBox(DialogModel& dialog, CHostCallbacks& host, const char* ownNa
   host.EnumerateMachineNames(&collector);
 }
 
+// The box's item equal to name byte for byte, or -1.
+static int FindSameName(DialogModel& dialog, const char* name) {
+  char item[kDialogTextSize];
+  const int count = dialog.MachineCount();
+  for (int i = 0; i < count; ++i)
+    if (dialog.GetMachineItem(i, item, sizeof item) && std::strcmp(item, name) == 0) return i;
+  return -1;
+}
+
 void SelectCurrentMachine(DialogModel& dialog, const CTargetParam& target) {
   char name[kDialogTextSize];
   ShortName(name, *target.host, target.machine);
-  const int index = dialog.FindMachineExact(name);
+  // Letter case is ignored, but the very name wins: with "synth" and "SYNTH" in the song, a target
+  // on SYNTH shows SYNTH, and OK keeps it there.
+  int index = FindSameName(dialog, name);
+  if (index < 0) index = dialog.FindMachineExact(name);
   if (index >= 0) dialog.SelectMachine(index);
 }
 
@@ -198,20 +211,35 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
   // The choice is made on copies and handed over whole: tick and work take it between their calls
   // and never see a record half-changed, and OK never waits for them, wherever they are.
   CTargetParam note, vel;
-  machine.ReadTargets(note, vel);
+  uint32_t waiting = 0;
+  machine.ReadTargets(note, vel, &waiting);
+  // OK changes only what the user changed: a list still showing the selection it was filled with,
+  // under the machine the box opened on, keeps its target exactly (an attribute target, which no
+  // list offers; a loaded target not resolved yet; a velocity target on another machine).
+  const bool boxChosen = dialog.opening.machineChosen;
   struct Choice {
     CTargetParam* target;
+    uint32_t mask;
+    bool changed;
     bool chosen;
     const char* entry;
   };
-  const Choice choices[] = {{&note, noteChosen, noteEntry}, {&vel, velChosen, velEntry}};
+  const Choice choices[] = {
+      {&note, cmNote, boxChosen || dialog.EntrySelection(plNote) != dialog.opening.noteEntry,
+       noteChosen, noteEntry},
+      {&vel, cmVelocity, boxChosen || dialog.EntrySelection(plVelocity) != dialog.opening.velEntry,
+       velChosen, velEntry}};
+  uint32_t changed = 0;
   for (const Choice& c : choices) {
+    if (!c.changed) continue;
+    changed |= c.mask;
     if (c.chosen)
       ApplyEntry(c.entry, name, *c.target);
     else
       c.target->assigned = false;
   }
-  machine.handover.Offer(note, vel);
+  // A choice still waiting to be taken (an earlier OK) is carried on with this one.
+  if (changed != 0) machine.handover.Offer(note, vel, changed | waiting);
 }
 
 DialogCommandResult AssignDialogCommand(DialogModel& dialog, mi* machine, int control,
@@ -223,8 +251,10 @@ DialogCommandResult AssignDialogCommand(DialogModel& dialog, mi* machine, int co
     case kCancelButton:
       return {true, true};
     case IDC_MACHINE_BOX:
-      if (notification == kMachineBoxSelChange && machine != nullptr)
+      if (notification == kMachineBoxSelChange && machine != nullptr) {
+        dialog.opening.machineChosen = true;
         RefillParamLists(dialog, *machine);
+      }
       return {true, false};
     default:
       return {false, false};

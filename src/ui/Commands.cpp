@@ -15,9 +15,10 @@ const char* const kAboutText = "Korvex Tessary " KT_VERSION_SHORT
 void mi::RunCommand(int32_t index) {
   switch (index) {
     case 0:
-      // Set before the dialog starts and kept afterwards: the dialog procedure reads it.
-      dialogMachine = this;
-      platform::RunAssignDialog(platform::ForegroundWindow());
+      // Set before the dialog starts and kept afterwards. The dialog itself is given its machine
+      // at its creation: another thread's "Assign" may set this meanwhile.
+      dialogMachine.store(this);
+      platform::RunAssignDialog(*this, platform::ForegroundWindow());
       break;
     case 1:
       // Never owned, whatever window is in the foreground.

@@ -24,8 +24,11 @@ class DialogModel {
   // Machine box.
   virtual void ResetMachines() = 0;
   virtual void AddMachine(const char* name) = 0;
-  // The index of the item equal to name as a whole, letter case ignored, or -1.
+  // The index of the first item equal to name as a whole, letter case ignored, or -1.
   virtual int FindMachineExact(const char* name) = 0;
+  virtual int MachineCount() = 0;
+  // False when index is out of range or its text does not fit (then the buffer holds "").
+  virtual bool GetMachineItem(int index, char* buffer, int size) = 0;
   virtual void SelectMachine(int index) = 0;
   // The selected name, or an empty text when nothing is selected.
   virtual void GetMachineText(char* buffer, int size) = 0;
@@ -38,6 +41,17 @@ class DialogModel {
   virtual void SelectEntryByPrefix(ParamListId list, const char* prefix) = 0;
   // False when no entry is selected or its text does not fit (then the buffer holds "").
   virtual bool GetSelectedEntry(ParamListId list, char* buffer, int size) = 0;
+  // The index of the selected entry, or -1.
+  virtual int EntrySelection(ParamListId list) = 0;
+
+  // What the dialog showed once it was filled, kept between its messages by the logic
+  // (ui/AssignDialog.cpp), so that OK changes only what the user changed.
+  struct Opening {
+    bool machineChosen = false;  // the user has chosen in the machine box since
+    int noteEntry = -1;          // the selections the lists were filled with
+    int velEntry = -1;
+  };
+  Opening opening;
 
  protected:
   ~DialogModel() = default;

@@ -5,6 +5,7 @@
 
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
+#include "platform/Platform.h"
 #include "target/TargetParam.h"
 
 const char* TargetValueText(const CTargetParam* target, int32_t value) {
@@ -32,22 +33,71 @@ void FormatVelMult(char* text, int size, int32_t value) {
                 value < 0 ? "-" : "", hundredths / 100, hundredths % 100);
 }
 
+bool TextBorrowers::Enter(uintptr_t thread) {
+  // Only this thread ever puts its own number in, so a look for it cannot race with itself.
+  for (const std::atomic<uintptr_t>& t : threads_)
+    if (t.load(std::memory_order_relaxed) == thread) return false;
+  for (std::atomic<uintptr_t>& t : threads_) {
+    uintptr_t free = 0;
+    if (t.compare_exchange_strong(free, thread, std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
+void TextBorrowers::Leave(uintptr_t thread) {
+  for (std::atomic<uintptr_t>& t : threads_)
+    if (t.load(std::memory_order_relaxed) == thread) {
+      t.store(0, std::memory_order_relaxed);
+      return;
+    }
+}
+
+// The Note and Velocity texts, borrowed from the targets. Out of line: its copies of the records
+// would otherwise be set up by every text.
+__attribute__((noinline)) static const char* BorrowedText(mi& machine, int32_t param,
+                                                          int32_t value) {
+  // A target may be a machine of this kind, which borrows its text in turn. A chain that comes back
+  // on its own thread to this same text (each other's Note, or its own) is a loop, and then there
+  // is none; a chain that passes this machine again for its other text goes on, and so does
+  // another thread asking for the same text at the same time.
+  TextBorrowers& borrowers = param == ppNote ? machine.noteBorrowers : machine.velBorrowers;
+  const uintptr_t thread = platform::CurrentThread();
+  if (!borrowers.Enter(thread)) return nullptr;
+  // Asked from any thread and from inside a send: the records are read as the dialog and save
+  // see them.
+  CTargetParam note, vel;
+  machine.ReadTargets(note, vel);
+  // Scaled even for a target that is not usable: it then changes nothing and the text is null.
+  const char* borrowed = param == ppNote
+                             ? TargetValueText(&note, value)
+                             : TargetValueText(&vel, machine.ScaleVelocityFor(vel, value));
+  borrowers.Leave(thread);
+  return borrowed;
+}
+
+// The buffer is the calling thread's, taken only for the texts that need it.
 const char* mi::TextForValue(int32_t param, int32_t value) {
-  char* const text = describeBuffer;
-  const size_t size = sizeof describeBuffer;
+  const size_t size = kDescribeSize;
+  char* text = nullptr;
   switch (param) {
     case ppStepLength:
+      text = DescribeBuffer();
       std::snprintf(text, size, "%d divs", static_cast<int>(value));
       return text;
     case ppStepLenDiv:
+      text = DescribeBuffer();
       std::snprintf(text, size, "1/%d ticks", static_cast<int>(value));
       return text;
-    case ppNumSteps:
-      if (value >= numTracks)
-        std::snprintf(text, size, "All (%d)", static_cast<int>(numTracks));
+    case ppNumSteps: {
+      // Read once: SetTrackCount may change it on another thread meanwhile.
+      const int32_t tracks = numTracks.load(std::memory_order_relaxed);
+      text = DescribeBuffer();
+      if (value >= tracks)
+        std::snprintf(text, size, "All (%d)", static_cast<int>(tracks));
       else
         std::snprintf(text, size, "%d", static_cast<int>(value));
       return text;
+    }
     case ppLoop:
       return value != 0 ? "On" : "Off";
     case ppOffMode:
@@ -66,31 +116,19 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
     case ppTargetTrack:
       return nullptr;
     case ppVelMult:
+      text = DescribeBuffer();
       FormatVelMult(text, static_cast<int>(size), value);
       return text;
     case ppTrigger:
-      if (value < numTracks) {
+      if (value < numTracks.load(std::memory_order_relaxed)) {
+        text = DescribeBuffer();
         std::snprintf(text, size, "%d", static_cast<int>(value));
         return text;
       }
       return "Off";
     case ppNote:
-    case ppVelocity: {
-      // A target may be a machine of this kind, which borrows its text in turn. A chain that comes
-      // back to this same text (each other's Note, or its own) is a loop, and then there is none; a
-      // chain that passes this machine again for its other text goes on.
-      const uint8_t bit = param == ppNote ? 1 : 2;
-      if (describing.fetch_or(bit) & bit) return nullptr;
-      // Asked from any thread and from inside a send: the records are read as the dialog and save
-      // see them.
-      CTargetParam note, vel;
-      ReadTargets(note, vel);
-      // Scaled even for a target that is not usable: it then changes nothing and the text is null.
-      const char* text = param == ppNote ? TargetValueText(&note, value)
-                                         : TargetValueText(&vel, ScaleVelocityFor(vel, value));
-      describing.fetch_and(static_cast<uint8_t>(~bit));
-      return text;
-    }
+    case ppVelocity:
+      return BorrowedText(*this, param, value);
     default:
       return nullptr;
   }

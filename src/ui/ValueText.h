@@ -1,6 +1,6 @@
-// Texts the host shows for this machine's parameter values. A text formatted from a number lives in
-// describeBuffer, shared by every machine of the library, until the next description by any of
-// them.
+// Texts the host shows for this machine's parameter values, asked on any thread. A text formatted
+// from a number lives in the calling thread's buffer (DescribeBuffer, machine/ModuleState.h) until
+// the next description on that thread by any machine of the library.
 #pragma once
 
 #include <cstdint>

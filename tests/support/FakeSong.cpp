@@ -92,6 +92,7 @@ void TestMachine::ApplyAttributes() {
 }
 
 const char* TestMachine::TextForValue(int32_t param, int32_t value) {
+  if (sharedText) return sharedText(param, value);
   textRequests.emplace_back(param, value);
   if (onText) onText();
   std::snprintf(text_, sizeof text_, "p%d=%d", param, value);

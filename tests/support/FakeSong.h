@@ -126,6 +126,8 @@ class TestMachine final : public CMachineInterface {
   // Run inside this machine's tick, attributes-changed and text calls: a target that calls back
   // into the machine playing into it.
   std::function<void()> onTick, onApplyAttributes, onText;
+  // Set: answers every text request and nothing is recorded, so that threads may ask at once.
+  std::function<const char*(int32_t param, int32_t value)> sharedText;
 
  private:
   Call Capture(Call::Kind kind) const;

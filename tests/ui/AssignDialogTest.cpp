@@ -240,18 +240,29 @@ TEST(AssignDialog, OkTakesTheChoicesCancelChangesNothing) {
        },
        kOkButton, "Synth G2", "-"},
       {"both picked", bothOnTwin, pickOnSynth, kOkButton, "Synth G2", "Synth G1"},
-      {"velocity follows the note's machine",
+      // OK changes only what the user changed: the velocity list shows the note's machine, but
+      // the user chose nothing in it.
+      {"velocity on another machine stays there",
        [](mi& s) {
          s.noteTarget->Assign("Synth", tkTrack, 0);
          s.velTarget->Assign("Twin", tkTrack, 1);
        },
-       nothing, kOkButton, "Synth T0", "Synth T1"},
-      {"velocity without an entry there is dropped",
+       nothing, kOkButton, "Synth T0", "Twin T1"},
+      {"velocity without an entry on the note's machine stays",
        [](mi& s) {
          s.noteTarget->Assign("Synth", tkTrack, 0);
          s.velTarget->Assign("Drum", tkGlobal, 0);
        },
-       nothing, kOkButton, "Synth T0", "-"},
+       nothing, kOkButton, "Synth T0", "Drum G0"},
+      {"velocity moved to the note's machine once picked",
+       [](mi& s) {
+         s.noteTarget->Assign("Synth", tkTrack, 0);
+         s.velTarget->Assign("Twin", tkTrack, 1);
+       },
+       [](Song&, MemoryDialog& d) { Song::Pick(d, plVelocity, "[G] 0: Volume"); }, kOkButton,
+       "Synth T0", "Synth G0"},
+      {"a selection cleared drops its target", bothOnTwin,
+       [](Song&, MemoryDialog& d) { d.SelectEntry(plVelocity, -1); }, kOkButton, "Twin T0", "-"},
       {"pending target assigned", [](mi& s) { MakePending(*s.noteTarget); },
        [](Song& t, MemoryDialog& d) {
          t.Choose(d, "Drum");
@@ -288,6 +299,89 @@ TEST(AssignDialog, OkTakesTheChoicesCancelChangesNothing) {
         EXPECT_EQ(std::memcmp(before[i].data(), records[i], sizeof *records[i]), 0)
             << "record " << i << " changed";
   }
+}
+
+// Machines whose names differ only in letter case: a target on one of them opens the dialog on that
+// very one, whichever the box sorts first, and OK without a change keeps both targets there.
+TEST(AssignDialog, TheVeryNameWinsOverOneEqualButForCase) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> song;  // in the host's order
+    const char* target;
+  };
+  const Case cases[] = {
+      {"ASCII, the second", {"synth", "SYNTH"}, "SYNTH"},
+      {"ASCII, the first", {"synth", "SYNTH"}, "synth"},
+      {"ASCII, three", {"Synth", "sYNTH", "SYNTH"}, "SYNTH"},
+      {"code page 1252, accented capitals", {"\xE9lan", "\xC9LAN"}, "\xC9LAN"},
+      {"code page 1252, S with caron", {"\x9Aum", "\x8AUM"}, "\x8AUM"},
+      {"code page 1252, Y with diaeresis", {"\xFFy", "\x9FY"}, "\x9FY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::Host host;
+    for (const std::string& name : c.song) host.Add(name, MixerDescription());
+    mi& m = host.AddSequencer("Seq");
+    m.noteTarget->Assign(c.target, tkTrack, 0);
+    m.velTarget->Assign(c.target, tkTrack, 1);
+    MemoryDialog d;
+    InitAssignDialog(d, m);
+    EXPECT_EQ(Song::SelectedMachine(d), c.target);
+    EXPECT_EQ(Song::Selected(d, plNote), "[T] 0: Note");
+    EXPECT_EQ(Song::Selected(d, plVelocity), "[T] 1: Velocity");
+    AssignDialogCommand(d, &m, kOkButton, 0);
+    m.Settle();
+    EXPECT_EQ(m.noteTarget->machine, host.RecordOf(c.target));
+    EXPECT_EQ(m.velTarget->machine, host.RecordOf(c.target));
+    EXPECT_TRUE(m.noteTarget->Usable() && m.velTarget->Usable());
+  }
+}
+
+// The in-memory box and lists ignore letter case as the controls do in code page 1252: every
+// letter with its capital, nothing else.
+TEST(MemoryDialog, FoldsLetterCaseAsWindowsDoesInCodePage1252) {
+  struct Case {
+    const char* item;
+    const char* asked;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"synth", "SYNTH", true},
+      {"\xE0\xFE", "\xC0\xDE", true},          // à þ, À Þ
+      {"\x9A\x9C\x9E", "\x8A\x8C\x8E", true},  // š œ ž, Š Œ Ž
+      {"\xFF", "\x9F", true},
+      {"\xF7", "\xD7", false},  // ÷ and × are signs
+      {"\xE9", "e", false},
+      {"[", "{", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    MemoryDialog d;
+    d.AddMachine(c.item);
+    EXPECT_EQ(d.FindMachineExact(c.asked), c.equal ? 0 : -1);
+    d.AddEntry(plNote, (std::string(c.item) + " entry").c_str());
+    d.SelectEntryByPrefix(plNote, c.asked);
+    EXPECT_EQ(d.SelectedEntry(plNote), c.equal ? 0 : -1);
+  }
+}
+
+// An attribute target, loaded with the song and resolved by the tick's check, has no entry in
+// either list: OK without a change keeps it, and the velocity target too.
+TEST_F(DialogSong, OkWithoutAChangeKeepsALoadedAttributeTarget) {
+  const std::vector<uint8_t> saved{1, 0xFF, 'S', 'y', 'n', 't', 'h', 0, 0, 0, 0, 0, 65, 0, 0, 0,
+                                   1, 0xFF, 'S', 'y', 'n', 't', 'h', 0, 1, 0, 0, 0, 2,  0, 0, 0};
+  mi& loaded = host.AddSequencer("Loaded", &saved);
+  loaded.OnSamples(nullptr, 1, 0);
+  loaded.ProcessTick();
+  ASSERT_EQ(Describe(*loaded.noteTarget), "Synth A0");
+  MemoryDialog d;
+  InitAssignDialog(d, loaded);
+  EXPECT_EQ(Selected(d, plNote), "");
+  AssignDialogCommand(d, &loaded, kOkButton, 0);
+  loaded.Settle();
+  EXPECT_EQ(Describe(*loaded.noteTarget), "Synth A0");
+  EXPECT_EQ(Describe(*loaded.velTarget), "Synth T1");
+  EXPECT_EQ(host.Save(loaded), saved);
 }
 
 TEST_F(DialogSong, TargetAssignedAtOkIsNotResolvedByItsSavedNameAgain) {

@@ -2,8 +2,11 @@
 // by the message watcher; the dialog's Windows side has its own test (Win32DialogTest.cpp).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "machine/ModuleState.h"
 #include "support/DialogSong.h"
@@ -165,6 +168,37 @@ TEST_F(StandInDialog, TwoDialogsOpenAtOnceEachAssignItsOwnMachine) {
   EXPECT_EQ(Describe(*m->velTarget), "Synth T1");
   EXPECT_EQ(Describe(*second.noteTarget), "Drum G1");
   EXPECT_EQ(Describe(*second.velTarget), "-");
+}
+
+// Two machines' Assign run on two threads at once: each dialog shows and changes its own machine,
+// which it chooses by the name its info text begins with.
+TEST_F(StandInDialog, TwoDialogsOnTwoThreadsEachEditTheirOwnMachine) {
+  mi& seq = *m;
+  mi& other = host.AddSequencer("Other");
+  std::atomic<int> open{0};
+  drive = [&](KtDialogDriver* d) {
+    // Both dialogs are open at the same time before either chooses.
+    ++open;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (open.load() < 2 && std::chrono::steady_clock::now() < end) {
+    }
+    const bool isSeq = std::string(d->InfoText(d)).rfind("Seq\n", 0) == 0;
+    d->Select(d, KT_MACHINE_BOX, IndexOf(d, KT_MACHINE_BOX, isSeq ? "Synth" : "Twin"));
+    d->Select(d, KT_NOTE_LIST, IndexOf(d, KT_NOTE_LIST, "[T] 0: Note"));
+    d->Ok(d);
+  };
+  for (int round = 0; round < 20; ++round) {
+    open.store(0);
+    std::thread second([&] { other.RunCommand(0); });
+    seq.RunCommand(0);
+    second.join();
+    seq.Settle();
+    other.Settle();
+    ASSERT_EQ(seq.noteTarget->machine, host.RecordOf("Synth")) << round;
+    ASSERT_EQ(other.noteTarget->machine, host.RecordOf("Twin")) << round;
+  }
+  const mi* last = dialogMachine.load();
+  EXPECT_TRUE(last == &seq || last == &other);
 }
 
 #endif  // !_WIN32

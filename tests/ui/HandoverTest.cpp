@@ -213,6 +213,43 @@ TEST_F(Handover, OkInsideTheBoxOfTheTickThatShowsItWins) {
   EXPECT_EQ(SavedNoteMachine(), "Twin");
 }
 
+// Both loaded targets name a machine the song does not have. The user chooses inside the box of
+// the note target's check; the velocity target's check then meets that choice, not the record it
+// replaced, and shows no second box.
+class BothOnGone : public Handover {
+ protected:
+  void OkInsideTheFirstBox(bool pickVelocity) {
+    HangGuard guard;
+    const std::vector<uint8_t> saved{1, 0xFF, 'G', 'o', 'n', 'e', 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                                     1, 0xFF, 'G', 'o', 'n', 'e', 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    Start(&saved);
+    BoxOpen box([&] {
+      MemoryDialog d;
+      InitAssignDialog(d, *m);
+      d.SelectMachine(d.FindMachineExact("Twin"));
+      AssignDialogCommand(d, m, IDC_MACHINE_BOX, kMachineBoxSelChange);
+      Song::Pick(d, plNote, "[T] 0: Note");
+      if (pickVelocity) Song::Pick(d, plVelocity, "[T] 1: Velocity");
+      AssignDialogCommand(d, m, kOkButton, 0);
+    });
+    Play(8);
+    EXPECT_EQ(box.shown, 1) << "a box about a target the user had replaced";
+    EXPECT_EQ(Describe(*m->noteTarget), "Twin T0");
+    EXPECT_EQ(SavedNoteMachine(), "Twin");
+    EXPECT_EQ(Machine("Twin").calls.size(), 4u);
+  }
+};
+
+TEST_F(BothOnGone, OkInsideTheBoxWithBothChosen) {
+  OkInsideTheFirstBox(true);
+  EXPECT_EQ(Describe(*m->velTarget), "Twin T1");
+}
+
+TEST_F(BothOnGone, OkInsideTheBoxWithTheNoteAloneChosen) {
+  OkInsideTheFirstBox(false);
+  EXPECT_EQ(Describe(*m->velTarget), "-");
+}
+
 TEST_F(Handover, OkOnTheUiThreadWhileTheTickThreadShowsTheBox) {
   HangGuard guard;
   Start(&kPendingOnGone);

@@ -192,7 +192,9 @@ TEST(ReplacedDescription, DialogShowsTheLabelsGivenNow) {
        "[T] 1: Loudness",
        "Synth T0",
        "Synth T1"},
-      // An attribute is named in the info text, but no list offers it to select.
+      // An attribute is named in the info text, but no list offers it to select; OK without a
+      // change keeps it. So does a target whose parameter no list holds now: OK changes only what
+      // the user changed, and sends refuse what the description no longer has.
       {"the attribute and a global renamed",
        {tkAttribute, 0},
        {tkGlobal, 1},
@@ -204,7 +206,7 @@ TEST(ReplacedDescription, DialogShowsTheLabelsGivenNow) {
        "Synth",
        "",
        "[G] 1: Hush",
-       "-",
+       "Synth A0",
        "Synth G1"},
       {"the velocity parameter gone",
        {tkTrack, 0},
@@ -215,7 +217,7 @@ TEST(ReplacedDescription, DialogShowsTheLabelsGivenNow) {
        "[T] 0: Note",
        "",
        "Synth T0",
-       "-"},
+       "Synth T1"},
       {"a description refused, 257 rows",
        {tkTrack, 0},
        {tkTrack, 1},
@@ -228,8 +230,8 @@ TEST(ReplacedDescription, DialogShowsTheLabelsGivenNow) {
        "Synth",
        "",
        "",
-       "-",
-       "-"},
+       "Synth T0",
+       "Synth T1"},
       // No machine to choose: OK leaves both records on a machine the host no longer names ("?"),
       // for the next tick to let go.
       {"the machine removed and cleaned up",

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
@@ -73,11 +74,21 @@ TEST(ValueText, OwnParameters) {
   }
 }
 
-TEST(ValueText, NumbersAreFormattedIntoTheSharedBuffer) {
-  mi m;
+// One buffer per thread, shared by every machine of the library on that thread: another thread's
+// texts never land in it.
+TEST(ValueText, NumbersAreFormattedIntoTheThreadsOwnBuffer) {
+  mi m, other;
   m.numTracks = 16;
-  for (int32_t position : {0, 1, 2, 7, 8})
-    EXPECT_EQ(m.TextForValue(position, 1), describeBuffer) << position;
+  other.numTracks = 16;
+  const char* const mine = DescribeBuffer();
+  const char* theirs = nullptr;
+  std::thread([&] { theirs = other.TextForValue(0, 7); }).join();
+  EXPECT_NE(theirs, mine);
+  for (int32_t position : {0, 1, 2, 7, 8}) {
+    EXPECT_EQ(m.TextForValue(position, 1), mine) << position;
+    EXPECT_EQ(other.TextForValue(position, 1), mine) << position;
+  }
+  EXPECT_STREQ(theirs, "7 divs");
 }
 
 TEST(ValueText, VelMultRoundsExactHalvesUp) {

@@ -189,6 +189,153 @@ TEST_F(Win32Dialog, AboutBoxHasNoOwnerAndOnlyAnOkButton) {
   EXPECT_FALSE(hasCancel);
 }
 
+// Machines whose names differ only in letter case, ASCII and code page 1252 alike: the real box
+// finds them equal, but a target on one of them opens the dialog on that very one, and OK without
+// a change keeps both targets there. An attribute target, which no list offers, is kept too.
+TEST_F(Win32Dialog, OkWithoutAChangeKeepsEveryTargetWhereItIs) {
+  host.Add("synth", MixerDescription());
+  host.Add("SYNTH", MixerDescription());
+  host.Add("\xE9lan", MixerDescription());
+  host.Add("\xC9LAN", MixerDescription());
+  struct Case {
+    const char* machine;
+    int32_t noteKind, noteIndex;
+    const char* noteEntry;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"SYNTH", tkTrack, 0, "[T] 0: Note", "SYNTH T0"},
+      {"synth", tkTrack, 0, "[T] 0: Note", "synth T0"},
+      {"\xC9LAN", tkTrack, 0, "[T] 0: Note", "\xC9LAN T0"},
+      {"\xE9lan", tkTrack, 0, "[T] 0: Note", "\xE9lan T0"},
+      {"Twin", tkAttribute, 0, "", "Twin A0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    m->noteTarget->Assign(c.machine, c.noteKind, c.noteIndex);
+    m->velTarget->Assign(c.machine, tkTrack, 1);
+    View opened;
+    bool shown = false;
+    RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
+      if (dialog == nullptr) return;
+      shown = true;
+      opened = Read(dialog);
+      winauto::Press(dialog, IDOK);
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_GE(opened.machine, 0);
+    EXPECT_EQ(opened.machines[opened.machine], c.machine);
+    EXPECT_EQ(opened.note >= 0 ? opened.notes[opened.note] : "", c.noteEntry);
+    m->Settle();
+    EXPECT_EQ(Describe(*m->noteTarget), c.after);
+    EXPECT_EQ(Describe(*m->velTarget), std::string(c.machine) + " T1");
+  }
+}
+
+// The visible assignment dialogs of this process.
+std::vector<HWND> OpenDialogs() {
+  std::vector<HWND> open;
+  for (HWND w : winauto::VisibleDialogs())
+    if (winauto::WindowText(w) == kDialogTitle) open.push_back(w);
+  return open;
+}
+
+// Two machines' Assign on two threads at once: each dialog shows and changes its own machine, which
+// the user tells by the name its info text begins with.
+TEST_F(Win32Dialog, TwoDialogsOnTwoThreadsEachEditTheirOwnMachine) {
+  mi& other = host.AddSequencer("Other");
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    m->noteTarget->Assign("Drum", tkGlobal, 1);
+    other.noteTarget->Assign("Drum", tkGlobal, 1);
+    std::vector<std::string> infos;
+    std::thread user([&] {
+      std::vector<HWND> open;
+      for (int i = 0; i < 20000 && open.size() < 2; ++i, Sleep(1)) open = OpenDialogs();
+      for (HWND dialog : open) {
+        const std::string info = Read(dialog).info;
+        infos.push_back(info);
+        ChooseMachine(dialog, info.rfind("Seq\n", 0) == 0 ? "Synth" : "Twin");
+        PickEntry(dialog, IDC_NOTE_LIST, "[T] 0: Note");
+      }
+      // A dialog may be owned by the other (the foreground window when it opened): the owned one
+      // is answered first, so that no owner ends before it.
+      if (open.size() == 2 && GetWindow(open[1], GW_OWNER) == open[0]) std::swap(open[0], open[1]);
+      for (HWND dialog : open) winauto::Press(dialog, IDOK);
+    });
+    std::thread second([&] { other.RunCommand(0); });
+    m->RunCommand(0);
+    second.join();
+    user.join();
+    m->Settle();
+    other.Settle();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_NE(infos[0].substr(0, 4), infos[1].substr(0, 4)) << "two dialogs of one machine";
+    EXPECT_EQ(Describe(*m->noteTarget), "Synth T0");
+    EXPECT_EQ(Describe(*other.noteTarget), "Twin T0");
+  }
+}
+
+// The message loop of a thread's window, run inside any modal box of that thread: a host that
+// delivers the command menu there.
+LRESULT CALLBACK AssignInsideTheBox(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_APP) {
+    reinterpret_cast<mi*>(l)->RunCommand(0);
+    return 0;
+  }
+  return DefWindowProcA(window, message, w, l);
+}
+
+// Both loaded targets name a machine the song does not have. Inside the could-not-be-found box of
+// the note target, the user opens Assign and chooses Twin: the choice stands whole, and no second
+// box asks about the velocity target the user has just replaced.
+TEST_F(Win32Dialog, OkInsideTheBoxAnswersForBothTargets) {
+  const std::vector<uint8_t> bothOnGone{1, 0xFF, 'G', 'o', 'n', 'e', 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                                        1, 0xFF, 'G', 'o', 'n', 'e', 0, 1, 0, 0, 0, 2, 0, 0, 0};
+  mi& loaded = host.AddSequencer("Loaded", &bothOnGone);
+  loaded.OnSamples(nullptr, 1, 0);
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = AssignInsideTheBox;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "KtAssignInsideTheBox";
+  RegisterClassA(&windowClass);
+  HWND menu = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
+                              windowClass.hInstance, nullptr);
+  ASSERT_NE(menu, nullptr);
+  int boxes = 0;
+  bool chosen = false;
+  std::thread user([&] {
+    HWND box = winauto::WaitForWindow("Error");
+    if (box == nullptr) return;
+    ++boxes;
+    PostMessageA(menu, WM_APP, 0, reinterpret_cast<LPARAM>(&loaded));
+    if (HWND dialog = winauto::WaitForWindow(kDialogTitle)) {
+      ChooseMachine(dialog, "Twin");
+      PickEntry(dialog, IDC_NOTE_LIST, "[T] 0: Note");
+      PickEntry(dialog, IDC_VEL_LIST, "[T] 1: Velocity");
+      winauto::Press(dialog, IDOK);
+      chosen = true;
+    }
+    winauto::PressLater(box, IDOK);
+    // Any other box while the tick goes on is a second one.
+    for (int i = 0; i < 1500; ++i, Sleep(1))
+      for (HWND w : winauto::VisibleDialogs())
+        if (w != box && winauto::WindowText(w) == "Error") {
+          ++boxes;
+          winauto::PressLater(w, IDOK);
+          box = w;
+        }
+  });
+  loaded.ProcessTick();
+  user.join();
+  DestroyWindow(menu);
+  UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(Describe(*loaded.noteTarget), "Twin T0");
+  EXPECT_EQ(Describe(*loaded.velTarget), "Twin T1");
+}
+
 // The place of a window's close button within the window, found as the system finds it, by hit
 // testing its caption; all zero when nothing there is the close button.
 RECT CloseButton(HWND window) {

@@ -4,13 +4,22 @@
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// A letter of code page 1252 in lower case, as the controls compare them: A to Z; Š, Œ, Ž
+// (0x8A, 0x8C, 0x8E) and Ÿ (0x9F); À to Þ (0xC0 to 0xDE) but for the sign × (0xD7).
+unsigned char Lower(char character) {
+  const auto c = static_cast<unsigned char>(character);
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
+  if (c == 0x9F) return 0xFF;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
+  return c;
+}
 
 // Negative, zero or positive as a sorts before, with or after b, letter case ignored.
 int CompareIgnoringCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    const unsigned char x = static_cast<unsigned char>(Lower(*a));
-    const unsigned char y = static_cast<unsigned char>(Lower(*b));
+    const unsigned char x = Lower(*a);
+    const unsigned char y = Lower(*b);
     if (x != y || x == '\0') return x - y;
   }
 }
@@ -47,6 +56,15 @@ int MemoryDialog::FindMachineExact(const char* name) {
   for (size_t i = 0; i < machines_.size(); ++i)
     if (CompareIgnoringCase(machines_[i].c_str(), name) == 0) return static_cast<int>(i);
   return -1;
+}
+
+bool MemoryDialog::GetMachineItem(int index, char* buffer, int size) {
+  CopyOut(buffer, size, std::string());
+  if (index < 0 || index >= MachineCount()) return false;
+  const std::string& text = machines_[index];
+  if (static_cast<int>(text.size()) >= size) return false;
+  CopyOut(buffer, size, text);
+  return true;
 }
 
 void MemoryDialog::SelectMachine(int index) {

@@ -1,6 +1,7 @@
 // The dialog model held in memory, for the native build (which has no windows) and for tests of
 // both builds; the DLL never carries it. It behaves as the template's controls do (a sorted
-// drop-down list that compares without regard to letter case, two unsorted lists) and lets a caller
+// drop-down list that compares without regard to letter case, folded as Windows folds the letters
+// of code page 1252, two unsorted lists) and lets a caller
 // read what it shows and act as the user would.
 #pragma once
 
@@ -15,12 +16,15 @@ class MemoryDialog final : public DialogModel {
   void ResetMachines() override;
   void AddMachine(const char* name) override;
   int FindMachineExact(const char* name) override;
+  int MachineCount() override { return static_cast<int>(machines_.size()); }
+  bool GetMachineItem(int index, char* buffer, int size) override;
   void SelectMachine(int index) override;
   void GetMachineText(char* buffer, int size) override;
   void ResetList(ParamListId list) override;
   void AddEntry(ParamListId list, const char* text) override;
   void SelectEntryByPrefix(ParamListId list, const char* prefix) override;
   bool GetSelectedEntry(ParamListId list, char* buffer, int size) override;
+  int EntrySelection(ParamListId list) override { return SelectedEntry(list); }
 
   // What the user sees.
   const std::string& InfoText() const { return info_; }

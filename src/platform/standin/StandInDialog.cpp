@@ -2,7 +2,6 @@
 // logic as the real one and operated by a drive function that a host of our own sets.
 #include <atomic>
 
-#include "machine/ModuleState.h"
 #include "platform/Platform.h"
 #include "platform/standin/DialogDriver.h"
 #include "platform/standin/MemoryDialog.h"
@@ -81,11 +80,11 @@ namespace platform {
 
 void* ForegroundWindow() { return nullptr; }
 
-void RunAssignDialog(void*) {
+void RunAssignDialog(mi& machine, void*) {
   const KtDialogDriveFunction drive = driveFunction.load();
-  if (drive == nullptr || dialogMachine == nullptr) return;
+  if (drive == nullptr) return;
   StandInDialog d;
-  d.machine = dialogMachine;
+  d.machine = &machine;
   InitAssignDialog(d.model, *d.machine);
   KtDialogDriver driver{&d, InfoText, ItemCount, ItemText, Selection, Select, Ok, Cancel};
   drive(&driver);

@@ -1,5 +1,7 @@
 // Native builds have no windows: a message box becomes one line on standard error, so that a host
 // (or a test) can read exactly what the user would have been shown, and nothing ever blocks.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -60,5 +62,7 @@ void ShowMessage(const char* caption, const char* text, bool systemModal) {
 }
 
 void DebugOutput(const char* /*text*/) {}
+
+uintptr_t CurrentThread() { return static_cast<uintptr_t>(pthread_self()); }
 
 }  // namespace platform

@@ -8,29 +8,43 @@
 
 namespace {
 
-// The machine a dialog window was opened for.
-mi* MachineOf(HWND dialog) { return reinterpret_cast<mi*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+// One open dialog: its machine, given at its creation, and its model, which remembers what the
+// dialog opened with. It lives on the stack of the thread that runs the dialog.
+struct OpenDialog {
+  mi* machine;
+  Win32DialogModel model;
+};
+
+OpenDialog* DialogOf(HWND dialog) {
+  return reinterpret_cast<OpenDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
 
 }  // namespace
 
-// The dialog procedure. The creation parameter carries nothing: dialogMachine names the machine
-// whose "Assign" ran last, which at WM_INITDIALOG is this dialog's. The window keeps it from there
-// on, since a host may deliver "Assign" for another machine while this dialog is still open.
-INT_PTR CALLBACK AssignDialogProc(HWND dialog, UINT message, WPARAM w, LPARAM) {
-  Win32DialogModel model(dialog);
+// The dialog procedure. The creation parameter carries the dialog's own machine: two dialogs
+// opened at once on two threads must not meet in dialogMachine. The window keeps it from
+// WM_INITDIALOG on.
+INT_PTR CALLBACK AssignDialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    auto* open = reinterpret_cast<OpenDialog*>(l);
+    SetWindowLongPtrA(dialog, DWLP_USER, l);
+    if (open != nullptr) {
+      open->model.Attach(dialog);
+      InitAssignDialog(open->model, *open->machine);
+    }
+    return TRUE;  // the system sets the focus
+  }
   switch (message) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(dialogMachine));
-      if (dialogMachine != nullptr) InitAssignDialog(model, *dialogMachine);
-      return TRUE;  // the system sets the focus
     case WM_SHOWWINDOW:
       return TRUE;
     case WM_CLOSE:
       EndDialog(dialog, 1);
       return FALSE;
     case WM_COMMAND: {
+      OpenDialog* open = DialogOf(dialog);
+      if (open == nullptr) return FALSE;
       const DialogCommandResult result =
-          AssignDialogCommand(model, MachineOf(dialog), LOWORD(w), HIWORD(w));
+          AssignDialogCommand(open->model, open->machine, LOWORD(w), HIWORD(w));
       if (result.end) EndDialog(dialog, 1);
       return result.handled ? TRUE : FALSE;
     }
@@ -43,10 +57,11 @@ namespace platform {
 
 void* ForegroundWindow() { return GetForegroundWindow(); }
 
-void RunAssignDialog(void* owner) {
+void RunAssignDialog(mi& machine, void* owner) {
+  OpenDialog open{&machine, Win32DialogModel()};
   // The result is 1 however the dialog ends, or -1 when it cannot be made; neither is needed.
   DialogBoxParamA(static_cast<HINSTANCE>(moduleHandle), MAKEINTRESOURCEA(IDD_ASSIGN),
-                  static_cast<HWND>(owner), AssignDialogProc, 0);
+                  static_cast<HWND>(owner), AssignDialogProc, reinterpret_cast<LPARAM>(&open));
 }
 
 }  // namespace platform

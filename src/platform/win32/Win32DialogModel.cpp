@@ -26,6 +26,25 @@ int Win32DialogModel::FindMachineExact(const char* name) {
   return index == CB_ERR ? -1 : static_cast<int>(index);
 }
 
+int Win32DialogModel::MachineCount() {
+  const LRESULT count = ToMachineBox(CB_GETCOUNT, 0, 0);
+  return count == CB_ERR ? 0 : static_cast<int>(count);
+}
+
+bool Win32DialogModel::GetMachineItem(int index, char* buffer, int size) {
+  if (size <= 0) return false;
+  buffer[0] = '\0';
+  // CB_GETLBTEXT knows no buffer size: measure first.
+  const LRESULT length = ToMachineBox(CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == CB_ERR || length >= size) return false;
+  if (ToMachineBox(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer)) ==
+      CB_ERR) {
+    buffer[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
 void Win32DialogModel::SelectMachine(int index) { ToMachineBox(CB_SETCURSEL, index, 0); }
 
 void Win32DialogModel::GetMachineText(char* buffer, int size) {
@@ -58,4 +77,9 @@ bool Win32DialogModel::GetSelectedEntry(ParamListId list, char* buffer, int size
     return false;
   }
   return true;
+}
+
+int Win32DialogModel::EntrySelection(ParamListId list) {
+  const LRESULT index = ToList(list, LB_GETCURSEL, 0, 0);
+  return index == LB_ERR ? -1 : static_cast<int>(index);
 }

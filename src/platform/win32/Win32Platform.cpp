@@ -11,6 +11,8 @@ void ShowMessage(const char* caption, const char* text, bool systemModal) {
 
 void DebugOutput(const char* text) { OutputDebugStringA(text); }
 
+uintptr_t CurrentThread() { return GetCurrentThreadId(); }
+
 }  // namespace platform
 
 // The library's entry function: remembers the module, whose dialog template the command menu opens.

@@ -38,21 +38,29 @@ struct Output {
   bool json = false;
 };
 
-// Reads the whole song before anything runs: a bad file plays nothing. With the picture on
-// standard output, the timeline goes to standard error, so that nothing else is mixed into it.
-int Play(const SongFile& song, const Output& o, std::ostream& out, std::ostream& err) {
+// Reads the whole song before anything runs: a bad file plays nothing. With the picture (or a
+// sound, MIDI or notes file) on standard output, the timeline goes to standard error, so that
+// nothing else is mixed into it.
+int Play(const SongFile& song, const Output& o, RenderOptions render, std::ostream& out,
+         std::ostream& err) {
+  if (!CheckRenderOptions(render, o.picture == kStandardOutput, err)) return 2;
   Timeline timeline;
   std::string error;
   if (!PlaySong(song, timeline, error)) {
     err << "khost: " << error << "\n";
     return 1;
   }
+  if (!CheckTickRange(timeline, render.range, error)) {
+    err << "khost: " << error << "\n";
+    return 2;
+  }
   const bool pictureOut = o.picture == kStandardOutput;
-  std::ostream& text = pictureOut ? err : out;
+  std::ostream& text = pictureOut || TakesStandardOutput(render) ? err : out;
   if (o.json)
     PrintTimelineJson(timeline, text);
   else
     PrintTimeline(timeline, text);
+  if (!WriteRenders(timeline, render, o.json, out, text, err)) return 1;
   if (o.picture.empty()) return 0;
   const std::string roll = o.machine.empty() ? FirstMachineWithNotes(timeline) : o.machine;
   if (roll.empty()) {
@@ -64,14 +72,14 @@ int Play(const SongFile& song, const Output& o, std::ostream& out, std::ostream&
   }
   if (pictureOut) {
     BinaryOutput(out);
-    out << PianoRollSvg(timeline, roll);
+    out << PianoRollSvg(timeline, roll, render.range);
     if (out.flush()) return 0;
     err << "khost: cannot write the piano roll to standard output\n";
     return 1;
   }
   if (!o.json) text << "\n";
   std::ofstream file(o.picture, std::ios::binary);
-  file << PianoRollSvg(timeline, roll);
+  file << PianoRollSvg(timeline, roll, render.range);
   if (!file.flush()) {
     err << "khost: cannot write " << o.picture << "\n";
     return 1;
@@ -98,6 +106,8 @@ void AddPlayCommands(CLI::App& app, PlayCommands& c) {
   for (CLI::App* command : {c.play, c.demo})
     command->add_flag("--json", c.json,
                       "print the timeline as JSON lines, one object a line, for programs");
+  AddRenderOptions(*c.play, c.render);
+  AddRenderOptions(*c.demo, c.render);
 }
 
 bool IsPlayCommand(const std::string& name) { return name == "play" || name == "demo"; }
@@ -110,14 +120,14 @@ int RunPlayCommands(const PlayCommands& c, std::ostream& out, std::ostream& err)
       err << "khost: " << error << "\n";
       return 1;
     }
-    return Play(song, {c.svg, "", c.json}, out, err);
+    return Play(song, {c.svg, "", c.json}, c.render, out, err);
   }
   if (*c.demo) {
     if (!ParseSongText(DemoSongText(), "demo", "", song, error)) {
       err << "khost: " << error << "\n";
       return 1;
     }
-    return Play(song, {c.svg.empty() ? kDemoPicture : c.svg, "Synth", c.json}, out, err);
+    return Play(song, {c.svg.empty() ? kDemoPicture : c.svg, "Synth", c.json}, c.render, out, err);
   }
   return -1;
 }

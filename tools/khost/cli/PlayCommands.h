@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "cli/RenderOptions.h"
+
 namespace khost {
 
 // A file name that stands for standard output.
@@ -16,6 +18,7 @@ struct PlayCommands {
   std::string song;
   std::string svg;
   bool json = false;
+  RenderOptions render;
 };
 
 void AddPlayCommands(CLI::App& app, PlayCommands& commands);

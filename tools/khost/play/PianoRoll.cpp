@@ -1,13 +1,12 @@
 #include "play/PianoRoll.h"
 
 #include <algorithm>
-#include <map>
 #include <sstream>
-#include <utility>
 #include <vector>
 
 #include "khost/Abi.h"
 #include "play/NoteNames.h"
+#include "play/ReceivedNotes.h"
 
 namespace khost {
 namespace {
@@ -18,12 +17,17 @@ constexpr int kTitle = 24;
 constexpr int kBarLabels = 14;
 constexpr int kMarkRow = 13;
 constexpr int kRowHeight = 12;  // one semitone
-constexpr int kBottom = 22;
+constexpr int kTickLabels = 16;
+constexpr int kLaneHeight = 40;  // the velocity lane, 100 % at its top
+constexpr int kBottom = 10;
 constexpr int kCharWidth = 6;  // of the 10-pixel monospace font, near enough for spacing labels
-
-bool IsNote(std::int32_t v) { return v >= 1 && v <= 254 && (v - 1) % 16 < 12; }
-int Semitone(std::int32_t noteByte) { return (noteByte - 1) / 16 * 12 + (noteByte - 1) % 16; }
-std::int32_t NoteByte(int semitone) { return semitone / 12 * 16 + semitone % 12 + 1; }
+// A block's label wraps within the room before the next block's, but never below this many
+// characters a line nor beyond this many lines; what does not fit is counted, and the whole text
+// stands in the label's title (shown where the pointer rests).
+constexpr int kLabelChars = 24;
+constexpr std::size_t kLabelLines = 4;
+constexpr std::size_t kMarkRows = 8;
+constexpr int kMarkGap = 6;
 
 std::string Escaped(const std::string& s) {
   std::string out;
@@ -49,31 +53,44 @@ std::string Fraction(int percent) {
   return percent < 10 ? "0.0" + d : "0." + d;
 }
 
+int Width(const std::string& text) { return 4 + static_cast<int>(text.size()) * kCharWidth; }
+
 struct Bar {
   std::int64_t start = 0, end = 0;
   int semitone = 0;
-  int level = 100;  // velocity on its parameter's range, in percent
+  int level = 100;       // velocity on its parameter's range, in percent
+  std::string velocity;  // its value, "" for none
+  std::vector<std::pair<std::int64_t, int>> changes;  // later levels, in percent
 };
 
+// What the host and the user did to the other machines at one place of the picture.
 struct Mark {
-  std::int64_t sample;
-  std::string text;
+  std::int64_t sample = 0;
+  std::vector<std::string> items;
+  std::vector<std::string> keys;   // of each item: its machine and parameter, "" for an event
+  std::vector<std::string> lines;  // the label as laid out
+  int row = 0;
+  bool flipped = false;  // stands to the left of its line
+  bool cut = false;      // some items are only in the title
 };
 
 class Picture {
  public:
-  Picture(const Timeline& t, const std::string& machine) : t_(t), machine_(machine) {
-    end_ = std::int64_t{t.ticks} * t.samplesPerTick;
-    pixelsPerTick_ = std::max(2, std::min(16, 1200 / std::max(t.ticks, 1)));
+  Picture(const Timeline& t, const std::string& machine, TickRange range)
+      : t_(t), machine_(machine), from_(range.from), to_(range.to < 0 ? t.ticks : range.to) {
+    first_ = std::int64_t{from_} * t.samplesPerTick;
+    last_ = std::int64_t{to_} * t.samplesPerTick;
+    // Up to 16 pixels a tick within 1200, but a few ticks get at least 400 pixels, for their
+    // labels.
+    const int ticks = std::max(to_ - from_, 1);
+    pixelsPerTick_ = std::max({2, std::min(16, 1200 / ticks), std::min(80, 400 / ticks)});
     CollectBars();
     CollectMarks();
   }
 
   std::string Svg() {
-    int low = 0, high = 0;
-    if (bars_.empty()) {
-      low = high = Semitone(81);
-    } else {
+    int low = MidiKey(81), high = low;
+    if (!bars_.empty()) {
       low = high = bars_.front().semitone;
       for (const Bar& b : bars_) {
         low = std::min(low, b.semitone);
@@ -83,11 +100,16 @@ class Picture {
     --low;
     ++high;
     const int rows = high - low + 1;
-    const int width = kLeft + t_.ticks * pixelsPerTick_ + kRight;
+    const int gridRight = kLeft + (to_ - from_) * pixelsPerTick_;
+    // Wide enough for the title too (12 pixels high, about 7.2 pixels a character).
+    const int width =
+        std::max(gridRight + kRight, kLeft + static_cast<int>(Title().size()) * 36 / 5 + kRight);
     const int markRows = LayOutMarks(width);
     const int gridTop = kTitle + kBarLabels + markRows * kMarkRow;
     const int gridBottom = gridTop + rows * kRowHeight;
-    const int height = gridBottom + kBottom;
+    const int laneTop = gridBottom + kTickLabels;
+    const int laneBottom = laneTop + kLaneHeight;
+    const int height = laneBottom + kBottom;
     auto y = [&](int semitone) { return gridTop + (high - semitone) * kRowHeight; };
 
     std::ostringstream s;
@@ -102,41 +124,25 @@ class Picture {
     for (int n = low; n <= high; ++n) {
       const int semi = n % 12;
       const bool black = semi == 1 || semi == 3 || semi == 6 || semi == 8 || semi == 10;
-      s << "<rect x=\"" << kLeft << "\" y=\"" << y(n) << "\" width=\"" << width - kLeft - kRight
+      s << "<rect x=\"" << kLeft << "\" y=\"" << y(n) << "\" width=\"" << gridRight - kLeft
         << "\" height=\"" << kRowHeight << "\" fill=\"" << (black ? "#eef0f4" : "#fafafa")
         << "\"/>\n"
-        << "<text x=\"4\" y=\"" << y(n) + kRowHeight - 2 << "\">" << NoteName(NoteByte(n))
+        << "<text x=\"4\" y=\"" << y(n) + kRowHeight - 2 << "\">" << NoteName(NoteByteOfKey(n))
         << "</text>\n";
     }
-    // Ticks, beats and bars (of four beats).
-    const int perBeat = t_.ticksPerBeat;
-    for (int tick = 0; tick <= t_.ticks; ++tick) {
-      const bool bar = perBeat > 0 && tick % (perBeat * 4) == 0;
-      const bool beat = perBeat > 0 && tick % perBeat == 0;
-      const int x = kLeft + tick * pixelsPerTick_;
-      s << "<line x1=\"" << x << "\" y1=\"" << gridTop << "\" x2=\"" << x << "\" y2=\""
-        << gridBottom << "\" stroke=\""
-        << (bar    ? "#7a7a7a"
-            : beat ? "#b8b8b8"
-                   : "#e2e2e2")
-        << "\"/>\n";
-      if (bar && tick < t_.ticks)
-        s << "<text x=\"" << x + 2 << "\" y=\"" << kTitle + kBarLabels - 3 << "\">bar "
-          << tick / (perBeat * 4) + 1 << "</text>\n";
-      if ((beat || perBeat <= 0) && tick % 4 == 0)
-        s << "<text x=\"" << x + 2 << "\" y=\"" << gridBottom + 12 << "\" fill=\"#666666\">" << tick
-          << "</text>\n";
-    }
+    Grid(s, gridTop, gridBottom);
     s << "<text x=\"4\" y=\"" << gridBottom + 12 << "\" fill=\"#666666\">tick</text>\n";
-    for (std::size_t i = 0; i < marks_.size(); ++i) {
-      const int x = X(marks_[i].sample);
-      const int row = markRow_[i];
-      s << "<line x1=\"" << x << "\" y1=\"" << kTitle + kBarLabels + row * kMarkRow << "\" x2=\""
-        << x << "\" y2=\"" << gridBottom << "\" stroke=\"#d08a2e\" stroke-dasharray=\"2,2\"/>\n"
-        << "<text x=\"" << (flipped_[i] ? x - 2 : x + 2) << "\" y=\""
-        << kTitle + kBarLabels + (row + 1) * kMarkRow - 3 << "\" fill=\"#9a5a10\""
-        << (flipped_[i] ? " text-anchor=\"end\"" : "") << ">" << Escaped(marks_[i].text)
-        << "</text>\n";
+    for (const Mark& m : marks_) {
+      const int x = X(m.sample);
+      const int top = kTitle + kBarLabels + m.row * kMarkRow;
+      if (m.cut) s << "<g><title>" << Escaped(Joined(m.items)) << "</title>\n";
+      s << "<line x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << gridBottom
+        << "\" stroke=\"#d08a2e\" stroke-dasharray=\"2,2\"/>\n";
+      for (std::size_t j = 0; j < m.lines.size(); ++j)
+        s << "<text x=\"" << (m.flipped ? x - 2 : x + 2) << "\" y=\""
+          << top + static_cast<int>(j + 1) * kMarkRow - 3 << "\" fill=\"#9a5a10\""
+          << (m.flipped ? " text-anchor=\"end\"" : "") << ">" << Escaped(m.lines[j]) << "</text>\n";
+      if (m.cut) s << "</g>\n";
     }
     for (const Bar& b : bars_) {
       const int x = X(b.start);
@@ -144,111 +150,210 @@ class Picture {
       s << "<rect x=\"" << x << "\" y=\"" << y(b.semitone) + 1 << "\" width=\"" << w
         << "\" height=\"" << kRowHeight - 2 << "\" rx=\"2\" fill=\"#2f64a8\" fill-opacity=\""
         << Fraction(25 + b.level * 75 / 100) << "\" stroke=\"#1c3f6e\"/>\n";
+      if (!b.velocity.empty() && Width(b.velocity) <= w)
+        s << "<text x=\"" << x + 2 << "\" y=\"" << y(b.semitone) + kRowHeight - 3
+          << "\" font-size=\"9\" fill=\"" << (b.level >= 50 ? "#ffffff" : "#10243e") << "\">"
+          << b.velocity << "</text>\n";
     }
+    VelocityLane(s, gridRight, laneTop, laneBottom);
     s << "</svg>\n";
     return s.str();
   }
 
  private:
   int X(std::int64_t sample) const {
-    return kLeft + static_cast<int>(sample * pixelsPerTick_ / t_.samplesPerTick);
+    sample = std::max(first_, std::min(last_, sample));
+    return kLeft + static_cast<int>((sample - first_) * pixelsPerTick_ / t_.samplesPerTick);
   }
 
   std::string Title() const {
     std::string title = machine_ + ": the notes it received in " + t_.song;
+    if (from_ != 0 || to_ != t_.ticks) title += ", ticks " + Decimal(from_) + " to " + Decimal(to_);
     if (bars_.empty()) title += " (none)";
-    return title + "; darker is louder";
+    return title + "; its velocity on each note and in the lane below, darker is louder";
+  }
+
+  static std::string Joined(const std::vector<std::string>& items) {
+    std::string all;
+    for (const std::string& item : items) all += (all.empty() ? "" : ", ") + item;
+    return all;
+  }
+
+  // Tick lines where they stand apart (every tick, else every beat, else every bar), the bars
+  // named and the ticks numbered as far apart as their labels need.
+  void Grid(std::ostringstream& s, int gridTop, int gridBottom) const {
+    const int perBeat = t_.ticksPerBeat > 0 ? t_.ticksPerBeat : 4;  // as the MIDI file's beat
+    const int perBar = perBeat * 4;
+    const int lineEvery = pixelsPerTick_ >= 4             ? 1
+                          : perBeat * pixelsPerTick_ >= 4 ? perBeat
+                                                          : perBar;
+    int barLabelEvery = 1;
+    while (barLabelEvery * perBar * pixelsPerTick_ < Width("bar " + Decimal(to_ / perBar + 1)))
+      barLabelEvery *= 2;
+    int tickLabelEvery = pixelsPerTick_ >= 40 ? 1 : 4;
+    while (tickLabelEvery * pixelsPerTick_ < Width(Decimal(to_)) + 2) tickLabelEvery *= 2;
+    for (int tick = from_; tick <= to_; ++tick) {
+      const int x = kLeft + (tick - from_) * pixelsPerTick_;
+      if (tick % lineEvery == 0)
+        s << "<line x1=\"" << x << "\" y1=\"" << gridTop << "\" x2=\"" << x << "\" y2=\""
+          << gridBottom << "\" stroke=\""
+          << (tick % perBar == 0    ? "#7a7a7a"
+              : tick % perBeat == 0 ? "#b8b8b8"
+                                    : "#e2e2e2")
+          << "\"/>\n";
+      if (tick % (perBar * barLabelEvery) == 0 && tick < to_)
+        s << "<text x=\"" << x + 2 << "\" y=\"" << kTitle + kBarLabels - 3 << "\">bar "
+          << tick / perBar + 1 << "</text>\n";
+      if (tick % tickLabelEvery == 0)
+        s << "<text x=\"" << x + 2 << "\" y=\"" << gridBottom + 12 << "\" fill=\"#666666\">" << tick
+          << "</text>\n";
+    }
+  }
+
+  // Each note's velocity as a stem from the lane's floor, the full height for the top of the
+  // parameter's range (or for a note that came without one); a change of its level as a thin one.
+  void VelocityLane(std::ostringstream& s, int gridRight, int top, int bottom) const {
+    s << "<rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\"" << gridRight - kLeft
+      << "\" height=\"" << kLaneHeight << "\" fill=\"#fafafa\" stroke=\"#e2e2e2\"/>\n"
+      << "<text x=\"4\" y=\"" << top + kLaneHeight / 2 + 4 << "\">velocity</text>\n"
+      << "<text x=\"" << kLeft - 4 << "\" y=\"" << top + 8
+      << "\" fill=\"#666666\" text-anchor=\"end\">100%</text>\n"
+      << "<text x=\"" << kLeft - 4 << "\" y=\"" << bottom
+      << "\" fill=\"#666666\" text-anchor=\"end\">0</text>\n";
+    for (const Bar& b : bars_) {
+      const int x = X(b.start);
+      const int tip = bottom - b.level * kLaneHeight / 100;
+      s << "<line x1=\"" << x << "\" y1=\"" << bottom << "\" x2=\"" << x << "\" y2=\"" << tip
+        << "\" stroke=\"#1c3f6e\" stroke-width=\"3\"/>\n";
+      // A later level of the same note, thinner.
+      for (const auto& [sample, level] : b.changes)
+        s << "<line x1=\"" << X(sample) << "\" y1=\"" << bottom << "\" x2=\"" << X(sample)
+          << "\" y2=\"" << bottom - level * kLaneHeight / 100
+          << "\" stroke=\"#6f93c4\" stroke-width=\"1\"/>\n";
+    }
   }
 
   void CollectBars() {
-    // One voice per note parameter and track; each holds its open bar.
-    std::map<std::pair<std::string, int>, int> open;
-    const std::vector<TimelineEntry>& es = t_.entries;
-    for (std::size_t i = 0; i < es.size(); ++i) {
-      const TimelineEntry& e = es[i];
-      if (e.kind != TimelineEntry::Kind::kValue || e.machine != machine_ || e.attribute ||
-          e.type != kNote)
-        continue;
-      const auto voice = std::make_pair(e.parameter, e.track);
-      auto it = open.find(voice);
-      if (it != open.end()) {
-        bars_[it->second].end = e.sample;
-        open.erase(it);
-      }
-      if (!IsNote(e.value)) continue;
+    for (const ReceivedNote& n : NotesOf(t_, machine_)) {
+      if (n.start >= last_ || (n.end <= first_ && n.start < first_)) continue;
       Bar b;
-      b.start = e.sample;
-      b.end = end_;
-      b.semitone = Semitone(e.value);
-      b.level = LevelOfCall(i);
-      open[voice] = static_cast<int>(bars_.size());
+      b.start = std::max(n.start, first_);
+      b.end = std::min(n.end, last_);
+      b.semitone = MidiKey(n.noteByte);
+      b.level = LevelPerMille(n) / 10;
+      if (n.hasVelocity) b.velocity = Decimal(n.velocity);
+      for (const LevelChange& c : n.changes)
+        if (c.sample >= first_ && c.sample < last_)
+          b.changes.emplace_back(c.sample, LevelPerMille(c.velocity, c.lowest, c.highest) / 10);
       bars_.push_back(b);
     }
   }
 
-  // The velocity of the call that brought entry i: the first byte or word value beside it.
-  int LevelOfCall(std::size_t i) const {
-    const std::vector<TimelineEntry>& es = t_.entries;
-    std::size_t first = i;
-    while (first > 0 && es[first - 1].call == es[i].call) --first;
-    for (std::size_t j = first; j < es.size() && es[j].call == es[i].call; ++j) {
-      const TimelineEntry& v = es[j];
-      if (v.kind != TimelineEntry::Kind::kValue || v.attribute ||
-          (v.type != kByte && v.type != kWord) || v.highest <= v.lowest)
-        continue;
-      const std::int64_t level = (std::int64_t{v.value} - v.lowest) * 100 / (v.highest - v.lowest);
-      return static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(100, level)));
-    }
-    return 100;
-  }
-
+  // Marks closer than kMarkGap pixels share one label; a parameter set again within it shows its
+  // last value.
   void CollectMarks() {
     for (const TimelineEntry& e : t_.entries) {
-      if (e.machine == machine_) continue;
+      if (e.machine == machine_ || e.sample < first_ || e.sample >= last_) continue;
+      std::string key, item;
       if (e.kind == TimelineEntry::Kind::kValue) {
-        if (e.from == "host" && e.track < 0 && !e.attribute)
-          marks_.push_back({e.sample, e.parameter + " " + (e.hasText ? e.text : Decimal(e.value))});
+        if (e.from == "host" && e.track < 0 && !e.attribute) {
+          key = e.machine + "\n" + e.parameter;
+          item = e.parameter + " " + (e.hasText ? e.text : Decimal(e.value));
+        }
       } else if (e.from == "midi") {
-        marks_.push_back({e.sample, e.text.substr(0, e.text.find(','))});
+        item = e.text.substr(0, e.text.find(','));
       } else if (e.from == "user") {
-        marks_.push_back({e.sample, "assign"});
+        item = "assign";
+      }
+      if (item.empty()) continue;
+      if (marks_.empty() || X(e.sample) - X(marks_.back().sample) >= kMarkGap) {
+        marks_.emplace_back();
+        marks_.back().sample = e.sample;
+      }
+      Mark& m = marks_.back();
+      std::size_t same = 0;
+      while (same < m.keys.size() && (key.empty() || m.keys[same] != key)) ++same;
+      if (same < m.keys.size()) {
+        m.items[same] = item;
+      } else {
+        m.keys.push_back(key);
+        m.items.push_back(item);
       }
     }
   }
 
-  // Each label goes into the first row where it clears the one before it; a label that would run
-  // past the right edge stands to the left of its line.
-  int LayOutMarks(int width) {
-    std::vector<int> rowEnds;
-    for (const Mark& m : marks_) {
-      const int x = X(m.sample);
-      const int w = 4 + static_cast<int>(m.text.size()) * kCharWidth;
-      const bool flip = x + w > width;
-      const int start = flip ? x - w : x;
-      std::size_t row = 0;
-      while (row < rowEnds.size() && rowEnds[row] >= start) ++row;
-      if (row == rowEnds.size()) rowEnds.push_back(0);
-      rowEnds[row] = start + w;
-      markRow_.push_back(static_cast<int>(row));
-      flipped_.push_back(flip);
+  // The label in at most `lines` lines of `chars` characters; what does not fit is counted.
+  static std::vector<std::string> Wrapped(const std::vector<std::string>& items, std::size_t chars,
+                                          std::size_t lines, bool& cut) {
+    std::vector<std::string> out;
+    std::size_t shown = 0;
+    for (; shown < items.size(); ++shown) {
+      const std::string& item = items[shown];
+      if (!out.empty() && out.back().size() + 2 + item.size() <= chars) {
+        out.back() += ", " + item;
+        continue;
+      }
+      if (out.size() == lines) break;
+      if (!out.empty()) out.back() += ",";
+      out.push_back(item);
     }
-    return static_cast<int>(rowEnds.size());
+    cut = shown < items.size();
+    if (cut) out.back() += ", +" + Decimal(static_cast<std::int64_t>(items.size() - shown));
+    return out;
+  }
+
+  // Wraps each label within the room before the next one's line and puts it into the first rows
+  // where it clears the labels before it; a label that would run past the right edge stands to the
+  // left of its line. Where no kMarkRows rows are clear, the label shrinks to one line, and then
+  // to its line alone (its text in the title).
+  int LayOutMarks(int width) {
+    std::vector<int> rowEnds(kMarkRows, 0);
+    int used = 0;
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+      Mark& m = marks_[i];
+      const int x = X(m.sample);
+      const int next = i + 1 < marks_.size() ? X(marks_[i + 1].sample) : width - kRight;
+      const std::size_t chars =
+          static_cast<std::size_t>(std::max(kLabelChars, (next - x - 4) / kCharWidth));
+      for (const std::size_t lines : {kLabelLines, std::size_t{1}, std::size_t{0}}) {
+        m.cut = true;
+        m.lines = lines ? Wrapped(m.items, chars, lines, m.cut) : std::vector<std::string>{};
+        if (lines == 0) break;
+        int w = 0;
+        for (const std::string& line : m.lines) w = std::max(w, Width(line));
+        m.flipped = x + w > width && x - w >= 0;
+        const int start = m.flipped ? x - w : x;
+        const std::size_t need = m.lines.size();
+        std::size_t row = 0;
+        while (row + need <= kMarkRows &&
+               !std::all_of(rowEnds.begin() + row, rowEnds.begin() + row + need,
+                            [&](int end) { return end < start; }))
+          ++row;
+        if (row + need > kMarkRows) continue;
+        std::fill(rowEnds.begin() + row, rowEnds.begin() + row + need, start + w);
+        m.row = static_cast<int>(row);
+        used = std::max(used, static_cast<int>(row + need));
+        break;
+      }
+    }
+    for (Mark& m : marks_)
+      if (m.lines.empty()) m.row = used;
+    return used;
   }
 
   const Timeline& t_;
   std::string machine_;
-  std::int64_t end_ = 0;
+  int from_ = 0, to_ = 0;
+  std::int64_t first_ = 0, last_ = 0;  // the samples of the range
   int pixelsPerTick_ = 16;
   std::vector<Bar> bars_;
   std::vector<Mark> marks_;
-  std::vector<int> markRow_;
-  std::vector<bool> flipped_;
 };
 
 }  // namespace
 
-std::string PianoRollSvg(const Timeline& timeline, const std::string& machine) {
-  return Picture(timeline, machine).Svg();
+std::string PianoRollSvg(const Timeline& timeline, const std::string& machine, TickRange range) {
+  return Picture(timeline, machine, range).Svg();
 }
 
 std::string FirstMachineWithNotes(const Timeline& timeline) {
@@ -257,6 +362,17 @@ std::string FirstMachineWithNotes(const Timeline& timeline) {
         e.from != "host")
       return e.machine;
   return "";
+}
+
+bool CheckTickRange(const Timeline& timeline, TickRange& range, std::string& error) {
+  if (range.to < 0) range.to = timeline.ticks;
+  if (range.from < 0 || range.from >= range.to || range.to > timeline.ticks) {
+    error = "--from " + Decimal(range.from) + " --to " + Decimal(range.to) +
+            ": the ticks to draw must lie within the song's 0 to " + Decimal(timeline.ticks) +
+            ", --from before --to";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace khost

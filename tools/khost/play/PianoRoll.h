@@ -7,15 +7,24 @@
 
 namespace khost {
 
-// A note begins where a note value reaches the machine and lasts until the next note value or
-// note-off of the same parameter and track, or the end of the song; its shade is the velocity
-// that came in the same call (the first other value of a byte or word parameter), on that
-// parameter's range. Above the notes: the host's global values and MIDI keys for the song's
-// other machines, and assign steps. Every coordinate is a whole number, so the text is the same on
-// every build.
-std::string PianoRollSvg(const Timeline& timeline, const std::string& machine);
+// The ticks to draw: from `from` up to (not including) `to`; -1 is the song's end.
+struct TickRange {
+  int from = 0;
+  int to = -1;
+};
 
-// The first machine that received a note value, or "" when none did.
+// The notes are those of NotesOf (play/ReceivedNotes.h); each is shaded by its velocity, which
+// also stands on the note where there is room, and in the velocity lane below the notes. Above the
+// notes: the host's global values and MIDI keys for the song's other machines, and assign steps,
+// one label for all that happened in one block. Every coordinate is a whole number, so the text is
+// the same on every build.
+std::string PianoRollSvg(const Timeline& timeline, const std::string& machine,
+                         TickRange range = {});
+
+// The first machine that received a note value from another machine, or "" when none did.
 std::string FirstMachineWithNotes(const Timeline& timeline);
+
+// The range as given, or why it is none: `from` before `to`, both within the song.
+bool CheckTickRange(const Timeline& timeline, TickRange& range, std::string& error);
 
 }  // namespace khost
