@@ -16,20 +16,70 @@ int32_t OffStepNote(int32_t offHandling) {
   return offHandling == 1 || offHandling == 2 ? 0 : kNoteOff;
 }
 
-// A step's velocity v at Vel Mult `scale`, onto the range of the parameter p.
+// The scaling's steps, each rounded as the thread's rounding mode rounds: the two single-precision
+// ones shift some results by one against exact arithmetic (128 at Vel Mult 128 gives 127), and
+// those values, rounded to nearest, are the machine's.
+__attribute__((always_inline)) inline double ScaledInMode(const CParameterInfo& p, int32_t v,
+                                                          float scale) {
+  // Called for v > 0 only; scale (Vel Mult ÷ 128) is never negative, so x needs holding at 1 alone.
+  const float q = static_cast<float>(v) / 254.0f;
+  float x = q * scale;
+  x = x < 1.0f ? x : 1.0f;
+  const double min = p.lowest;
+  const double max = p.highest;
+  return (max - min) * static_cast<double>(x) + min;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// Whether the thread rounds to nearest, as its arithmetic shows it: 1 + ¾ ulp and 1 + ¼ ulp
+// round apart only then (up, both give 1 + ulp; down and toward zero, both 1). A host's thread
+// may have set any mode (_controlfp, fesetround); reading the control word would say the same,
+// but stmxcsr costs more than a played step's whole scaling. Flush-to-zero and
+// denormals-are-zero change nothing here or in the scaling, which meets no denormal (its least
+// non-zero q is 1/254, its least non-zero x about 2^-15).
+__attribute__((always_inline)) inline bool RoundsToNearest() {
+  float one = 1.0f;
+  // Worked at run time, in the thread's mode: not folded, not moved across the calls around it.
+  asm volatile("" : "+x"(one));
+  return one + 0x1.8p-24f > one + 0x1p-25f;
+}
+
+// The SSE unit's rounding control.
+constexpr uint32_t kRoundingControl = 0x6000;
+
+__attribute__((always_inline)) inline uint32_t ControlWord() {
+  uint32_t csr;
+  asm volatile("stmxcsr %0" : "=m"(csr));
+  return csr;
+}
+
+// The scaling with rounding to nearest set for its length, and the thread's own mode given back
+// after. Both loads of the control word are tied to the values, so that no rounding step of the
+// scaling can be moved outside them.
+__attribute__((noinline)) int32_t ScaledToNearest(const CParameterInfo& p, int32_t v, float scale) {
+  const uint32_t csr = ControlWord();
+  const uint32_t nearest = csr & ~kRoundingControl;
+  asm volatile("ldmxcsr %2" : "+r"(v), "+x"(scale) : "m"(nearest));
+  const double scaled = ScaledInMode(p, v, scale);
+  asm volatile("ldmxcsr %1" : : "x"(scaled), "m"(csr));
+  // Truncation takes no rounding mode.
+  return static_cast<int32_t>(scaled);
+}
+#endif
+
+// A step's velocity v at Vel Mult `scale`, onto the range of the parameter p, rounded to nearest
+// at every step whatever the thread's rounding mode: a host thread left rounding up, down or
+// toward zero would otherwise send many velocities one off. Rounding to nearest, the thread's
+// usual mode, costs two additions and a compare.
 __attribute__((always_inline)) inline int32_t VelocityOnto(const CParameterInfo& p, int32_t v,
                                                            float scale) {
   if (p.paramType == ptSwitch) return v > 128 ? 1 : 0;
-  // Both steps round to single precision, which shifts some results by one against exact
-  // arithmetic (128 at Vel Mult 128 gives 127); those values are the machine's. float(v) is exact
-  // for every velocity a step can hold.
-  const float q = static_cast<float>(v) / 254.0f;
-  float x = q * scale;
-  if (x < 0.0f) x = 0.0f;
-  if (x > 1.0f) x = 1.0f;
-  const double min = p.lowest;
-  const double max = p.highest;
-  return static_cast<int32_t>((max - min) * static_cast<double>(x) + min);
+  // v ≤ 0 makes x ≤ 0, held at 0: the minimum, in every mode.
+  if (v <= 0) return p.lowest;
+#if defined(__i386__) || defined(__x86_64__)
+  if (__builtin_expect(!RoundsToNearest(), 0)) return ScaledToNearest(p, v, scale);
+#endif
+  return static_cast<int32_t>(ScaledInMode(p, v, scale));
 }
 
 }  // namespace
@@ -64,14 +114,8 @@ __attribute__((noinline)) bool mi::CountBlock(float*, int32_t numSamples, int32_
   if (!playing || numSamples <= 0) return false;
 
   // Counted in 64 bits: the count never exceeds samplesPerStep after a call, but the host's block
-  // length is its own.
-  int64_t count = static_cast<int64_t>(sampleCount) + numSamples;
-  // A step that shrank while it was being counted (a faster tempo after a very long step) leaves
-  // a backlog that could hold billions of the new steps. A block of n samples plays at most n of
-  // them; the rest of the backlog is dropped.
-  const int64_t period = samplesPerStep > 0 ? samplesPerStep : 1;
-  const int64_t most = samplesPerStep + static_cast<int64_t>(numSamples) * period;
-  if (count > most) count = most;
+  // length is its own (PlayDueSteps bounds what a long one costs).
+  const int64_t count = static_cast<int64_t>(sampleCount) + numSamples;
   if (count > samplesPerStep)
     PlayDueSteps(count);
   else
@@ -85,14 +129,41 @@ int32_t HeldCount(int64_t count) {
   return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
 
+// Steps due within one block all sound at one moment, the block's: however many cycles of them
+// are due, the targets hear the same writes at the same instant, one cycle after another. So a
+// block plays at most two cycles' worth, the last of its due steps (never fewer than a whole cycle,
+// so that every step of the cycle still sounds once), and the cycles before them are dropped
+// whole: they would have come back to the same step, so the step position, the count and what
+// the targets hold at the end are what playing them all would have left. Whatever the block's
+// length (a backlog of billions after a tempo change, steps of no length at a negative tempo), a
+// work call costs at most two cycles of steps. With Loop off nothing is dropped: the cycle ends
+// playback within one cycle, and the rest of the block is counted off at once.
+__attribute__((noinline)) int64_t DropRepeatedCycles(const mi& m, int64_t count, int64_t period) {
+  const int32_t cycleEnd = m.stepCount < m.ActiveSteps() ? m.stepCount : m.ActiveSteps();
+  if (!m.looping || cycleEnd <= 0) return count;
+  // The due steps that one cycle takes, once the first has brought the position into the cycle:
+  // all its steps, or in Skip mode those that are not off (none: the first due step stops).
+  int64_t perCycle = cycleEnd;
+  if (m.offHandling == 2) {
+    perCycle = 0;
+    for (int32_t i = 0; i < cycleEnd; ++i) perCycle += m.stepNote[i] != kNoteOff;
+    if (perCycle == 0) return count;
+  }
+  const int64_t due = (count - m.samplesPerStep + period - 1) / period;
+  if (due < 2 * perCycle) return count;
+  // Keeps from one cycle up to just under two, which leaves the first due step among those played.
+  return count - (due - perCycle) / perCycle * perCycle * period;
+}
+
 }  // namespace
 
 // Out of line: kept inside OnSamples, its set-up would be paid by every work call.
 __attribute__((noinline)) void mi::PlayDueSteps(int64_t count) {
   MachineCall call{*this};
   const int64_t threshold = samplesPerStep;
-  // A step shorter than one sample lasts one sample, so a block of n plays at most n steps.
+  // A step shorter than one sample lasts one sample.
   const int64_t period = samplesPerStep > 0 ? samplesPerStep : 1;
+  if (count - threshold > period) count = DropRepeatedCycles(*this, count, period);
   const uint32_t clock = clockChanges;
 
   while (count > threshold) {
@@ -138,7 +209,10 @@ void mi::PlayStep(int32_t step) {
   // A target that makes this machine play from inside a send (its tick sends us a MIDI note) gets
   // the step's state changes but no send: playing into the targets again from there could recurse
   // without end.
-  if (sending || step < 0 || step >= ActiveSteps()) return;
+  // Within the tables and the track count (0 ≤ step < ActiveSteps(), in two compares).
+  if (sending || static_cast<uint32_t>(step) >= static_cast<uint32_t>(kMaxTracks) ||
+      step >= numTracks)
+    return;
   const bool noteUsable = IsUsable(noteTarget);
   const bool velUsable = IsUsable(velTarget);
   if (!noteUsable && !velUsable) return;

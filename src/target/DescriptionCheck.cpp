@@ -3,7 +3,7 @@
 #include "target/TargetParam.h"
 
 bool DescriptionIsSound(const CMachineInfo* info) {
-  return info != nullptr && CountsSound(*info) &&
+  return info != nullptr && ListCountsSound(*info) &&
          EntriesPresent(info->paramList, info->globalParamCount + info->trackParamCount) &&
          EntriesPresent(info->attrList, info->attrCount);
 }

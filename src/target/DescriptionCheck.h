@@ -17,13 +17,20 @@ constexpr int32_t kMaxDescriptionCount = 4096;
 // beyond it would have every reset write (and a lying one, write past) megabytes to gigabytes.
 constexpr int32_t kMaxTrackRows = 256;
 
-// The counts and trackMax within those bounds (negative ones are not). The lists are not looked at.
-__attribute__((always_inline)) inline bool CountsSound(const CMachineInfo& info) {
+// The three list counts within kMaxDescriptionCount (negative ones are not). The lists themselves
+// are not looked at.
+__attribute__((always_inline)) inline bool ListCountsSound(const CMachineInfo& info) {
   constexpr auto kMax = static_cast<uint32_t>(kMaxDescriptionCount);
   return static_cast<uint32_t>(info.globalParamCount) <= kMax &&
          static_cast<uint32_t>(info.trackParamCount) <= kMax &&
-         static_cast<uint32_t>(info.attrCount) <= kMax &&
-         static_cast<uint32_t>(info.trackMax) <= static_cast<uint32_t>(kMaxTrackRows);
+         static_cast<uint32_t>(info.attrCount) <= kMax;
+}
+
+// trackMax is a row count a reset may write: 0 to kMaxTrackRows. It says nothing about the lists,
+// so a description that fails only this keeps its labels, texts and ranges; only writes into the
+// machine are refused, since every one of them may begin with a reset of all its rows.
+__attribute__((always_inline)) inline bool RowsWritable(const CMachineInfo& info) {
+  return static_cast<uint32_t>(info.trackMax) <= static_cast<uint32_t>(kMaxTrackRows);
 }
 
 // Calls visit(entry) for the first n entries of list (n ≥ 0) in order, and stops at the first
@@ -62,7 +69,7 @@ __attribute__((always_inline)) inline bool EntriesPresent(const T* const* list, 
 }
 
 // True when every list the counts promise is there, entry by entry, so that walking the
-// description by its counts reads nothing outside it.
+// description by its counts reads nothing outside it. trackMax takes no part (RowsWritable).
 bool DescriptionIsSound(const CMachineInfo* info);
 
 // The descriptor of a global (1) or track (2) parameter by its index within the kind, or null when

@@ -9,6 +9,8 @@ namespace {
 
 constexpr uint8_t kVersion = 1;
 constexpr uint8_t kAssigned = 255;
+// The longest saved name that is read: a mebibyte less its NUL, 8,192 times the record's field.
+constexpr int32_t kMostNameBytes = (1 << 20) - 1;
 
 // Hosts differ in what a read past the end delivers (zeros, or nothing at all): every destination
 // is cleared first, so a short stream reads as zeros whichever the host does.
@@ -47,13 +49,26 @@ void CTargetParam::Load(CMachineDataInput* input) {
     assigned = false;
     return;
   }
-  // The whole name is consumed, whatever its length, so that index and kind are read from the
-  // right place; what does not fit the field is cut. The end of the stream reads as NUL (ReadByte
-  // clears first), so a short stream ends the name.
+  // The whole name is consumed, so that index and kind are read from the right place; what does not
+  // fit the field is cut. A stream that ends inside the name ends it where the host's reads past
+  // the end deliver a NUL (zeros, or nothing: ReadByte clears first); a host that delivers 0xFF or
+  // 0xCD there would feed it for ever, so at most kMostNameBytes are read, a few milliseconds'
+  // worth. No real song holds a name that long: a target is chosen by a name of at most 127
+  // characters (the dialog's machine box, a saved name), and a machine's name is a label its user
+  // typed, so a mebibyte of it is damage. Where such a record's index and kind stand is lost, so
+  // it is not read on and stays unassigned, as damaged data does; the velocity target reads on
+  // from there, as after any damaged block.
   int32_t length = 0;
-  for (uint8_t c = ReadByte(input); c != 0; c = ReadByte(input))
+  int32_t read = 0;
+  for (uint8_t c = ReadByte(input); c != 0; c = ReadByte(input)) {
+    if (++read > kMostNameBytes) {
+      savedName[0] = '\0';
+      assigned = false;
+      return;
+    }
     if (length < static_cast<int32_t>(sizeof savedName) - 1)
       savedName[length++] = static_cast<char>(c);
+  }
   savedName[length] = '\0';
   paramIndex = ReadInt32(input);
   kind = ReadInt32(input);
@@ -64,14 +79,17 @@ void CTargetParam::Load(CMachineDataInput* input) {
 
 void CTargetParam::Save(CMachineDataOutput* output) const {
   WriteByte(output, kVersion);
-  if (!assigned) {
+  // A usable record goes under the machine's name of this moment, so a rename is followed. A
+  // machine the host no longer names (an empty name or none: it has been removed, and the next
+  // tick's check lets the record go) is saved as that check leaves it, unassigned: under an empty
+  // name, the loaded song would look for a machine named ''.
+  const char* name = nullptr;
+  if (assigned) name = pending ? savedName : host->QueryMachineName(machine);
+  if (name == nullptr || (!pending && name[0] == '\0')) {
     WriteByte(output, 0);
     return;
   }
   WriteByte(output, kAssigned);
-  // A usable record goes under the machine's name of this moment, so a rename is followed.
-  const char* name = pending ? savedName : host->QueryMachineName(machine);
-  if (name == nullptr) name = "";
   // One byte at a time, NUL included: hosts are only ever handed counts of 1 and 4.
   const char* c = name;
   do {

@@ -163,8 +163,9 @@ __attribute__((noinline)) Sent SendToAttribute(CMachineInterface& i, const CMach
 
 // Stores the value valueOf(descriptor) gives into target's parameter, after a reset of the
 // machine's blocks (kReset), then makes the machine take its values (kTick). Silent when it cannot
-// be done: an unsound description, a track beyond the machine's rows, a parameter the description
-// does not have, a machine without an interface. target must be usable.
+// be done: an unsound description or one with more rows than a reset may write, a track beyond the
+// machine's rows, a parameter the description does not have, a machine without an interface.
+// target must be usable.
 //
 // The description is checked before the first byte is written: the counts, then every entry they
 // promise; the walks that follow run without checks of their own.
@@ -172,7 +173,9 @@ template <unsigned kFlags, class ValueOf>
 __attribute__((always_inline)) inline Sent Send(const CTargetParam& target, int32_t track,
                                                 ValueOf valueOf) {
   const CMachineInfo* info = target.host->QueryMachineInfo(target.machine);
-  if (info == nullptr || !CountsSound(*info)) return Sent::kRefused;
+  // A trackMax no reset may write refuses every write, of a global or an attribute too: the
+  // record stays, and plays again once the machine describes itself soundly.
+  if (info == nullptr || !ListCountsSound(*info) || !RowsWritable(*info)) return Sent::kRefused;
   const int32_t kind = target.kind;
   const int32_t rows = info->trackMax;
   // A track beyond the machine's rows is skipped whole: no reset, no write, no call.

@@ -106,8 +106,10 @@ void CTargetParam::Bind(int32_t newKind, int32_t index) {
   assigned = true;
   paramIndex = index;
   // A damaged song, or a machine of that name with fewer parameters, can name a parameter the
-  // description does not have: such a record is refused, never read or written through. Nothing
-  // of the description is kept; it is only looked at.
+  // description does not have: such a record is refused, never read or written through. A
+  // description whose lists hold the parameter but whose trackMax is more than a reset may write
+  // keeps the record (its name, its saved bytes, its texts): only the sends refuse it. Nothing of
+  // the description is kept; it is only looked at.
   const CMachineInfo* info = host->QueryMachineInfo(machine);
   CParameterInfo attribute;
   if (!DescriptionIsSound(info) || Descriptor(*info, attribute) == nullptr) assigned = false;

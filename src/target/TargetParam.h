@@ -35,7 +35,8 @@ class CTargetParam {
   void Load(CMachineDataInput* input);
   void Save(CMachineDataOutput* output) const;
 
-  bool Usable() const { return assigned && !pending; }
+  // Assigned and not pending, in one compare of the two flags (every step asks it twice).
+  bool Usable() const { return assigned > pending; }
 
   // The target machine's description as the host gives it at this moment, or null when the
   // record is not usable or the description is not one that can be walked safely. Valid only for

@@ -134,10 +134,17 @@ void Kit::SaveData(HostWord output) {
 void Input::ReadBytes(void* destination, int32_t count) {
   auto* to = static_cast<uint8_t*>(destination);
   for (int32_t i = 0; i < count; ++i) {
-    if (pos_ < bytes_.size())
+    if (pos_ < bytes_.size()) {
       to[i] = bytes_[pos_++];
-    else if (pastEnd_ == PastEnd::kZeroFill)
+      continue;
+    }
+    const bool filler = pastEndBytes_++ < kMostFiller;
+    if (pastEnd_ == PastEnd::kZeroFill || (pastEnd_ != PastEnd::kUntouched && !filler))
       to[i] = 0;
+    else if (pastEnd_ == PastEnd::kFillFF)
+      to[i] = 0xFF;
+    else if (pastEnd_ == PastEnd::kFillCD)
+      to[i] = 0xCD;
   }
 }
 

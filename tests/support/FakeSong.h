@@ -162,19 +162,25 @@ class Kit final : public CKitImplementation {
   int* destroyed = nullptr;
 };
 
-// Saved data read back; what a read past the end delivers is the host's choice.
+// Saved data read back; what a read past the end delivers is the host's choice: zeros, nothing
+// (the destination as it was), or a filler such as 0xFF or a debug heap's 0xCD.
 class Input final : public CMachineDataInput {
  public:
-  enum class PastEnd { kZeroFill, kUntouched };
+  enum class PastEnd { kZeroFill, kUntouched, kFillFF, kFillCD };
   explicit Input(std::vector<uint8_t> bytes, PastEnd pastEnd = PastEnd::kZeroFill)
       : bytes_(std::move(bytes)), pastEnd_(pastEnd) {}
   void ReadBytes(void* destination, int32_t count) override;
   size_t consumed() const { return pos_; }
+  size_t readPastEnd() const { return pastEndBytes_; }
+  // A filler host gives up after this many bytes and delivers zeros, so that a reader that would
+  // read for ever ends (and fails its test) instead of hanging it.
+  static constexpr size_t kMostFiller = size_t{1} << 24;
 
  private:
   std::vector<uint8_t> bytes_;
   PastEnd pastEnd_;
   size_t pos_ = 0;
+  size_t pastEndBytes_ = 0;
 };
 
 class Output final : public CMachineDataOutput {

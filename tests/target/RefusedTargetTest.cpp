@@ -84,6 +84,13 @@ struct Case {
   int32_t kind, index;
 };
 
+// Lists that hold the target, and a row count no reset may write: the record is kept (its name,
+// its saved bytes, its texts), and only the writes into the machine are refused.
+bool OnlyRowsLie(Damage damage) {
+  return damage == Damage::kRows257 || damage == Damage::kRowsInt32Max ||
+         damage == Damage::kNegativeRows;
+}
+
 const Case kCases[] = {
     {"kind 7", Damage::kNone, 7, 0},
     {"kind 0", Damage::kNone, 0, 0},
@@ -139,7 +146,7 @@ TEST(RefusedTarget, ChosenInTheDialog) {
     Scene song(c.damage);
     mi& seq = song.New();
     seq.noteTarget->Assign("Four", c.kind, c.index);
-    EXPECT_FALSE(seq.noteTarget->assigned) << c.what;
+    EXPECT_EQ(seq.noteTarget->Usable(), OnlyRowsLie(c.damage)) << c.what;
     PlayInto(*seq.noteTarget);
     song.ExpectUntouched(c.what, ", from the dialog");
   }
@@ -148,15 +155,21 @@ TEST(RefusedTarget, ChosenInTheDialog) {
 TEST(RefusedTarget, LoadedFromASong) {
   for (const Case& c : kCases) {
     Scene song(c.damage);
-    mi& seq = song.Load(scene::Join(Block("Four", c.index, c.kind), scene::Unassigned()));
+    const scene::Bytes saved = scene::Join(Block("Four", c.index, c.kind), scene::Unassigned());
+    mi& seq = song.Load(saved);
     scene::BeginWork(seq);
     seq.ProcessTick();
-    // The machine was found; only its parameter is missing. Nothing to tell the user by name.
-    EXPECT_EQ(StateOf(*seq.noteTarget), (RecordState{false, false, "", 0, 0})) << c.what;
+    // The machine was found; only its parameter is missing (or its rows lie). Nothing to tell the
+    // user by name.
+    const RecordState kept{true, false, "", c.index, c.kind};
+    const RecordState dropped{false, false, "", 0, 0};
+    EXPECT_EQ(StateOf(*seq.noteTarget), OnlyRowsLie(c.damage) ? kept : dropped) << c.what;
     EXPECT_TRUE(song.messages.Shown().empty()) << c.what;
     PlayInto(*seq.noteTarget);
     seq.ProcessTick();
     song.ExpectUntouched(c.what, ", from saved data");
+    // A kept record is saved as it was loaded; the song loses nothing.
+    if (OnlyRowsLie(c.damage)) EXPECT_EQ(song.host.Save(seq), saved) << c.what;
   }
 }
 
@@ -198,8 +211,8 @@ TEST(RefusedTarget, WholeDescriptionMustHoldWhatItsCountsPromise) {
   EXPECT_EQ(song.four.calls.size(), 1u);
 }
 
-// Up to 256 rows a machine is taken and a send resets every row of it; a machine of more rows is
-// refused whole, though its blocks have them all.
+// Up to 256 rows a machine is written and a send resets every row of it; into a machine of more
+// rows nothing is written, though its blocks have them all. The target stays assigned either way.
 TEST(RefusedTarget, MoreThan256Rows) {
   for (const int32_t rows : {1, 128, 256, 257, 1000}) {
     const bool taken = rows <= 256;
@@ -208,7 +221,7 @@ TEST(RefusedTarget, MoreThan256Rows) {
     four.Fill(kPattern);
     mi& seq = song.New();
     seq.velTarget->Assign("Four", tkTrack, 1);
-    EXPECT_EQ(seq.velTarget->Usable(), taken) << rows << " rows";
+    EXPECT_TRUE(seq.velTarget->Usable()) << rows << " rows";
     SendValue(*seq.velTarget, rows - 1, 100, kCallTick, kResetFirst);
     scene::Bytes expected(four.tracks.size(), kPattern);
     if (taken) {
@@ -220,6 +233,46 @@ TEST(RefusedTarget, MoreThan256Rows) {
     EXPECT_EQ(four.tracks.Snapshot(), expected) << rows << " rows";
     EXPECT_EQ(four.calls.size(), taken ? 1u : 0u) << rows << " rows";
     EXPECT_TRUE(four.GuardsIntact()) << rows << " rows";
+  }
+}
+
+// A machine whose description claims more rows than a reset may write keeps its targets: the
+// step player sends nothing into it, but the texts, the scaling and the saved bytes are as ever,
+// and once the machine describes itself soundly again the same targets play into it.
+TEST(RefusedTarget, RowsThatLieKeepTheAssignment) {
+  for (const Damage damage : {Damage::kRows257, Damage::kRowsInt32Max, Damage::kNegativeRows}) {
+    SCOPED_TRACE(int(damage));
+    Song song;
+    fake::TestMachine& four = song.host.Add("Four", scene::FourDescription());
+    mi& seq = song.New();
+    seq.noteTarget->Assign("Four", tkTrack, 0);
+    seq.velTarget->Assign("Four", tkTrack, 1);
+    const scene::Bytes saved = song.host.Save(seq);
+    DamagedList list;
+    list.Apply(damage, *four.description);
+    four.Fill(kPattern);
+    scene::BeginWork(seq);
+    seq.ProcessTick();
+    seq.SetTrackCount(1);
+    seq.stepNote[0] = 60;
+    seq.stepVel[0] = 254;
+    seq.PlayStep(0);
+    EXPECT_TRUE(seq.noteTarget->Usable());
+    EXPECT_TRUE(seq.velTarget->Usable());
+    EXPECT_EQ(four.tracks.Snapshot(), scene::Bytes(four.tracks.size(), kPattern));
+    EXPECT_TRUE(four.calls.empty());
+    EXPECT_EQ(song.host.Save(seq), saved);
+    // Scaled onto Velocity's 0..254 at Vel Mult 128 (not passed on as it is), and Four's texts.
+    EXPECT_EQ(seq.ScaleVelocity(128), 127);
+    const char* note = seq.TextForValue(ppNote, 60);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(std::string(note), "p4=60");
+
+    song.host.Replace("Four", scene::FourDescription());
+    seq.PlayStep(0);
+    EXPECT_EQ(four.tracks.data()[0], 60);
+    EXPECT_EQ(four.tracks.data()[1], 254);
+    EXPECT_EQ(four.calls.size(), 1u);
   }
 }
 

@@ -175,13 +175,42 @@ TEST(SavedState, RenamedMachineIsSavedAndFoundUnderItsNewName) {
   EXPECT_EQ(song.host.Save(pending), saved);
 }
 
-TEST(SavedState, NamelessMachineIsSavedWithAnEmptyName) {
-  Song song;
-  song.host.Add("Ab", scene::FourDescription());
-  mi& seq = song.New();
-  seq.noteTarget->Assign("Ab", tkGlobal, 3);
-  song.host.nullNames = true;
-  EXPECT_EQ(song.host.Save(seq), scene::Join(Block("", 3, 1), scene::Unassigned()));
+// Between a machine's removal and the next tick's check the record is still usable, but the host
+// no longer names its machine (an empty name, or none): saved under that, it would be a name that
+// nothing has when the song is loaded. It is saved as the check will leave it, unassigned.
+TEST(SavedState, MachineTheHostNoLongerNamesIsSavedUnassigned) {
+  struct Case {
+    const char* what;
+    void (*unname)(fake::Host&);
+    Bytes saved;  // the note target on Ab, the velocity target on Cd
+  };
+  const Bytes cdOnly = scene::Join(scene::Unassigned(), Block("Cd", 1, 2));
+  const Case cases[] = {
+      {"Ab removed (an empty name)", [](fake::Host& h) { h.Remove("Ab"); }, cdOnly},
+      {"Ab removed and cleaned up (no name)", [](fake::Host& h) { h.RemoveAndClean("Ab"); },
+       cdOnly},
+      {"a host that names nothing", [](fake::Host& h) { h.nullNames = true; }, kBothUnassigned},
+  };
+  for (const Case& c : cases) {
+    Song song;
+    song.host.Add("Ab", scene::FourDescription());
+    song.host.Add("Cd", scene::FourDescription());
+    mi& seq = song.New();
+    seq.noteTarget->Assign("Ab", tkGlobal, 3);
+    seq.velTarget->Assign("Cd", tkTrack, 1);
+    c.unname(song.host);
+    ASSERT_TRUE(seq.noteTarget->Usable()) << c.what;
+    const Bytes saved = song.host.Save(seq);
+    EXPECT_EQ(saved, c.saved) << c.what;
+
+    // Loaded again, nothing is missing: no message about a machine named ''.
+    song.host.nullNames = false;
+    mi& copy = song.host.AddSequencer("Copy", &saved);
+    scene::BeginWork(copy);
+    copy.ProcessTick();
+    EXPECT_FALSE(copy.noteTarget->assigned) << c.what;
+    EXPECT_TRUE(song.messages.Shown().empty()) << c.what;
+  }
 }
 
 TEST(SavedState, OverlongNamesAreCutButReadToTheirEnd) {
@@ -261,6 +290,41 @@ TEST(SavedState, StreamThatEndsEarlyReadsTheSameWhateverTheHostDeliversPastItsEn
   const Outcome o = run(cut, PastEnd::kUntouched);
   EXPECT_EQ(o.loadedNote, Pending("Ab", 3, 1));
   EXPECT_EQ(o.loadedVel, Pending("A", 0, 0));
+}
+
+// A host whose reads past the end deliver a filler (0xFF, or a debug heap's 0xCD) never delivers
+// the NUL that would end a name the stream cut: the name's read is bounded, OnInitialise returns,
+// and the record whose name was cut is damaged, so unassigned. Cut inside the note target's name,
+// the velocity target reads the filler as its version.
+TEST(SavedState, NameCutByTheStreamEndsWhateverTheHostDeliversPastItsEnd) {
+  const Bytes whole = scene::Join(Block("Ab", 3, 1), Block("Cd", 9, 65));
+  struct Case {
+    size_t cut;  // bytes of `whole` the stream holds
+    bool noteWhole;
+  };
+  // The note block is 13 bytes; its name from byte 2, the velocity block's from byte 15.
+  const Case cases[] = {{2, false}, {3, false}, {4, false}, {15, true}, {16, true}, {17, true}};
+  for (const PastEnd pastEnd : {PastEnd::kFillFF, PastEnd::kFillCD}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "cut at " << c.cut << ", filler "
+                                        << (pastEnd == PastEnd::kFillFF ? "0xFF" : "0xCD"));
+      const Bytes saved(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.cut));
+      Song song;
+      song.host.Add("Ab", scene::FourDescription());
+      mi& seq = song.Load(saved, pastEnd);
+      EXPECT_EQ(StateOf(*seq.noteTarget), c.noteWhole ? Pending("Ab", 3, 1) : kUnassigned);
+      EXPECT_EQ(StateOf(*seq.velTarget), kUnassigned);
+      EXPECT_EQ(song.messages.Shown(), c.noteWhole
+                                           ? std::vector<ShownMessage>{}
+                                           : std::vector<ShownMessage>{scene::IncompatibleData()});
+      // And the bytes read stay far from what a host's filler may hold.
+      mi& again = song.host.AddSequencer("Again");
+      fake::Input input(saved, pastEnd);
+      again.noteTarget->Load(&input);
+      again.velTarget->Load(&input);
+      EXPECT_LT(input.readPastEnd(), fake::Input::kMostFiller / 8);
+    }
+  }
 }
 
 }  // namespace

@@ -139,9 +139,6 @@ TEST(ReplacedDescription, NoTextsFromADescriptionThatIsNotSound) {
       {"globalParamCount INT32_MAX - 1",
        [](CMachineInfo& i) { i.globalParamCount = INT32_MAX - 1; }},
       {"trackParamCount INT32_MAX", [](CMachineInfo& i) { i.trackParamCount = INT32_MAX; }},
-      {"trackMax 257", [](CMachineInfo& i) { i.trackMax = 257; }},
-      {"trackMax INT32_MAX", [](CMachineInfo& i) { i.trackMax = INT32_MAX; }},
-      {"trackMax -1", [](CMachineInfo& i) { i.trackMax = -1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,6 +147,20 @@ TEST(ReplacedDescription, NoTextsFromADescriptionThatIsNotSound) {
       c.damage(scene.five.description->Edit());
       scene.ExpectText(position, 127, kNotAsked);
     }
+  }
+}
+
+// A row count no reset may write refuses the writes into the machine, not its lists: the texts
+// are the machine's own, the velocity scaled onto the range as ever.
+TEST(ReplacedDescription, TextsFromADescriptionWhoseRowsLie) {
+  for (const int32_t rows : {257, INT32_MAX, -1}) {
+    SCOPED_TRACE(rows);
+    TextScene note(ppNote, tkTrack, 1);
+    note.five.description->Edit().trackMax = rows;
+    note.ExpectText(ppNote, 127, {4, 127});
+    TextScene vel(ppVelocity, tkTrack, 1);
+    vel.five.description->Edit().trackMax = rows;
+    vel.ExpectText(ppVelocity, 127, {4, 127});
   }
 }
 
@@ -218,18 +229,19 @@ TEST(ReplacedDescription, DialogShowsTheLabelsGivenNow) {
        "",
        "Synth T0",
        "Synth T1"},
-      {"a description refused, 257 rows",
+      // Only the writes are refused: the lists are sound, so labels, entries and the choice stand.
+      {"a description of 257 rows",
        {tkTrack, 0},
        {tkTrack, 1},
        [](Song& s) {
-         auto refused = dialogtest::MixerDescription();
-         refused->Edit().trackMax = 257;
-         s.host.Replace("Synth", std::move(refused));
+         auto rows = dialogtest::MixerDescription();
+         rows->Edit().trackMax = 257;
+         s.host.Replace("Synth", std::move(rows));
        },
-       "Seq\nCurrent assign: Machine 'Synth',\n Note->, Vel->",
+       "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->Velocity",
        "Synth",
-       "",
-       "",
+       "[T] 0: Note",
+       "[T] 1: Velocity",
        "Synth T0",
        "Synth T1"},
       // No machine to choose: OK leaves both records on a machine the host no longer names ("?"),

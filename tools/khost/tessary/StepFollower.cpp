@@ -133,15 +133,30 @@ FollowedCall StepFollower::Work(std::int32_t samples) {
   }
   if (!playing_ || samples <= 0) return call;
   std::int64_t count = std::int64_t{sampleCount_} + samples;
-  // A block of n samples plays at most n steps; a longer backlog is dropped.
   const std::int64_t period = samplesPerStep_ > 0 ? samplesPerStep_ : 1;
-  count = std::min(count, samplesPerStep_ + std::int64_t{samples} * period);
+  if (count - samplesPerStep_ > period) count = DropRepeatedCycles(count, period);
   if (count > samplesPerStep_)
     Advance(count, call);
   else
     sampleCount_ = static_cast<std::int32_t>(count);
   call.intoSavedTargets = savedTargetsWaiting_ && !call.steps.empty();
   return call;
+}
+
+// The machine plays at most two cycles' worth of the steps due in one block, the last of them
+// (never fewer than one whole cycle), and drops the cycles before them whole, with Loop on.
+std::int64_t StepFollower::DropRepeatedCycles(std::int64_t count, std::int64_t period) const {
+  const std::int32_t cycleEnd = std::min(stepCount_, ActiveSteps());
+  if (!looping_ || cycleEnd <= 0) return count;
+  std::int64_t perCycle = cycleEnd;
+  if (offHandling_ == kOffModeSkip) {
+    perCycle = 0;
+    for (std::int32_t i = 0; i < cycleEnd; ++i) perCycle += stepNote_[i] != kOffNote;
+    if (perCycle == 0) return count;
+  }
+  const std::int64_t due = (count - samplesPerStep_ + period - 1) / period;
+  if (due < 2 * perCycle) return count;
+  return count - (due - perCycle) / perCycle * perCycle * period;
 }
 
 void StepFollower::Advance(std::int64_t count, FollowedCall& call) {

@@ -73,6 +73,7 @@ class StepFollower {
   StepFollower(const MachineDesc& desc, const Positions& at, std::int32_t samplesPerTick);
 
   std::int32_t ActiveSteps() const;
+  std::int64_t DropRepeatedCycles(std::int64_t count, std::int64_t period) const;
   // The value of global parameter `index` in the tick's block, or nothing for its no-value code.
   std::optional<std::int32_t> Global(const ValueFrame& frame, int index) const;
   void Advance(std::int64_t count, FollowedCall& call);

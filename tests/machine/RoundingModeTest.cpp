@@ -1,0 +1,115 @@
+// The velocity scaling rounds to nearest at each of its steps whatever the host's thread runs
+// with: every rounding mode, with and without flush-to-zero and denormals-are-zero, gives the
+// values of the thread's usual mode, in the sends of a played step and in the Velocity text.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/PlaybackSong.h"
+#include "support/ThreadRounding.h"
+
+namespace {
+
+constexpr uint8_t kVelMults[] = {0, 1, 37, 64, 100, 127, 128, 129, 192, 200, 253, 254};
+
+// Velocity targets of several ranges on one machine "Ranges": global parameters 0 (byte 0 to
+// 254), 1 (word 0 to 65534) and 2 (byte 10 to 20), attributes 0 (0 to 16) and 1 (so wide that
+// the double-precision step rounds too).
+struct Target {
+  const char* what;
+  int32_t kind, index;
+  int32_t lowest, highest;
+};
+const Target kTargets[] = {
+    {"byte 0..254", tkGlobal, 0, 0, 254},
+    {"word 0..65534", tkGlobal, 1, 0, 65534},
+    {"byte 10..20", tkGlobal, 2, 10, 20},
+    {"attribute 0..16", tkAttribute, 0, 0, 16},
+    {"attribute -2000000000..2000000000", tkAttribute, 1, -2000000000, 2000000000},
+};
+
+// The specified steps, worked while the thread rounds to nearest: v ÷ 254 and its product with
+// Vel Mult ÷ 128 to single precision, then onto the range in double precision, truncated.
+int32_t Specified(const Target& t, uint8_t velMult, int32_t v) {
+  EXPECT_EQ(rounding::Scope::Now(), 0u) << "the reference needs the thread rounding to nearest";
+  const float scale = static_cast<float>(velMult * 0.0078125);
+  const float q = static_cast<float>(v) / 254.0f;
+  float x = q * scale;
+  if (x < 0.0f) x = 0.0f;
+  if (x > 1.0f) x = 1.0f;
+  const double min = t.lowest, max = t.highest;
+  return static_cast<int32_t>((max - min) * static_cast<double>(x) + min);
+}
+
+class RoundingMode : public playback::PlaybackSong {
+ protected:
+  void SetUp() override {
+    PlaybackSong::SetUp();
+    ranges = &host.Add(
+        "Ranges",
+        std::make_shared<fake::Description>(
+            std::vector<fake::Param>{{ptByte, "Byte", 0, 254, 255},
+                                     {ptWord, "Word", 0, 65534, 65535},
+                                     {ptByte, "Narrow", 10, 20, 255}},
+            std::vector<fake::Param>{},
+            std::vector<fake::Attr>{{"Attr", 0, 16, 0}, {"Wide", -2000000000, 2000000000, 0}}, 1));
+    m->SetTrackCount(1);
+  }
+
+  // What step 0 of velocity v sent to the target, as the target's blocks hold it.
+  int32_t Sent(const Target& t, int32_t v) {
+    m->stepVel[0] = v;
+    ranges->calls.clear();
+    m->PlayStep(0);
+    EXPECT_EQ(ranges->calls.size(), 1u);
+    if (ranges->calls.empty()) return INT32_MIN;
+    const fake::Call& c = ranges->calls.back();
+    if (t.kind == tkAttribute) return c.attrs[static_cast<size_t>(t.index)];
+    if (t.index == 1) return c.globals[1] | c.globals[2] << 8;
+    return c.globals[t.index == 0 ? 0 : 3];
+  }
+
+  // The value the Velocity text asks the target's own text for.
+  int32_t InText(int32_t v) {
+    ranges->textRequests.clear();
+    m->TextForValue(ppVelocity, v);
+    EXPECT_EQ(ranges->textRequests.size(), 1u);
+    return ranges->textRequests.empty() ? INT32_MIN : ranges->textRequests.back().second;
+  }
+
+  fake::TestMachine* ranges = nullptr;
+};
+
+TEST_F(RoundingMode, EveryModeScalesAsRoundingToNearest) {
+  for (const Target& t : kTargets) {
+    m->velTarget->Assign("Ranges", t.kind, t.index);
+    ASSERT_TRUE(m->velTarget->Usable());
+    for (const uint8_t velMult : kVelMults) {
+      m->playScale = static_cast<float>(velMult * 0.0078125);
+      m->velScale = m->playScale;
+      std::vector<int32_t> expected;
+      for (int32_t v = 0; v <= 254; ++v) expected.push_back(Specified(t, velMult, v));
+      rounding::InEveryState([&](const std::string& state) {
+        rounding::Differences differ;
+        for (int32_t v = 0; v <= 254; ++v) {
+          const int32_t want = expected[static_cast<size_t>(v)];
+          const int32_t scaled = m->ScaleVelocity(v);
+          const int32_t sent = Sent(t, v);
+          const int32_t text = t.kind == tkAttribute ? want : InText(v);
+          if (scaled != want || sent != want || text != want)
+            differ.Add(v,
+                       " scales to " + std::to_string(scaled) + ", sends " + std::to_string(sent) +
+                           ", texts " + std::to_string(text),
+                       want);
+        }
+        EXPECT_EQ(differ.count, 0) << t.what << ", Vel Mult " << int(velMult) << ", " << state
+                                   << "; first " << differ.first;
+      });
+    }
+  }
+}
+
+}  // namespace
