@@ -3,7 +3,8 @@
 # the same under AddressSanitizer and UndefinedBehaviorSanitizer; what the dialog's thread shares
 # with tick and work under ThreadSanitizer; the committed fuzz inputs replayed; the Windows build's under Wine and the
 # release archive made from it; the dialog's picture; two more builds of the release from clean
-# clones, which must give the same bytes. Each build is a CMake preset (CMakePresets.json).
+# clones, which must give the same bytes; the release DLL in an independent host, Debian's
+# Buzztrax. Each build is a CMake preset (CMakePresets.json).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh"
@@ -42,3 +43,6 @@ echo "== the assignment dialog as Windows shows it (build artifact)"
 
 echo "== the release again, from two clean clones of HEAD: the same bytes"
 "$root/scripts/reproducible.sh"
+
+echo "== the release DLL in Debian's Buzztrax, whose own loader runs it without Wine"
+"$root/scripts/buzztrax.sh"

@@ -1,5 +1,8 @@
 // A machine's life as the host sees it: creation, Initialise through the kit, the extension object,
 // destruction, and two machines side by side.
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "MachineLibrary.h"
@@ -76,6 +79,18 @@ TEST_F(LifecycleTest, RawMachineDestroyedRightAfterCreation) {
   ASSERT_NE(raw, nullptr);
   EXPECT_EQ(static_cast<KitMachinePrefix*>(raw)->numTracks, -1);
   khost::MachineCalls(raw).Destroy(1);
+}
+
+// The compiler may store into a new machine with aligned SSE moves, whatever the host's heap gives.
+TEST_F(LifecycleTest, MachinesAreAlignedAsTheCompilerAssumes) {
+  std::vector<void*> machines;
+  for (int i = 0; i < 16; ++i) {
+    machines.push_back(library->CreateMachine());
+    ASSERT_NE(machines.back(), nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(machines.back()) % __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+              0u);
+  }
+  for (void* m : machines) khost::MachineCalls(m).Destroy(1);
 }
 
 TEST_F(LifecycleTest, TwoMachinesKeepTheirOwnState) {
