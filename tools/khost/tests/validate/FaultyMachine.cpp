@@ -268,6 +268,13 @@ void KH_THISCALL EndlessNames(void* self, khost::CMachineDataInput* in,
   initialise(self, again.Raw());
 }
 
+// Holds on for a moment (a busy wait: a sleep this short rounds to none on Windows), so that
+// another thread's call meets what a fault leaves open meanwhile.
+void Linger() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
 bool gCurrentFailed = false;
 void* gFirstDialog = nullptr;
 thread_local int tWorkDepth = 0;
@@ -375,7 +382,7 @@ const char* KH_THISCALL TextForValue(void* self, int position, int value) {
     Kept* kept = KeptOf(self);
     if (kept != nullptr && kept->texting.exchange(true)) return nullptr;
     const char* text = Original<Text>(khost::mi::kTextForValue)(self, position, value);
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    Linger();
     if (kept != nullptr) kept->texting = false;
     return text;
   }
@@ -383,7 +390,7 @@ const char* KH_THISCALL TextForValue(void* self, int position, int value) {
   if (gFault != Fault::kSharedTextBuffer || text == nullptr) return text;
   static char shared[256];
   std::snprintf(shared, sizeof shared, "%s", text);
-  std::this_thread::sleep_for(std::chrono::microseconds(50));
+  Linger();
   return shared;
 }
 
