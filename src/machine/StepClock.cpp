@@ -209,10 +209,9 @@ void mi::PlayStep(int32_t step) {
   // A target that makes this machine play from inside a send (its tick sends us a MIDI note) gets
   // the step's state changes but no send: playing into the targets again from there could recurse
   // without end.
-  // Within the tables and the track count (0 ≤ step < ActiveSteps(), in two compares).
-  if (sending || static_cast<uint32_t>(step) >= static_cast<uint32_t>(kMaxTracks) ||
-      step >= numTracks)
-    return;
+  // Within the tables and the track count: 0 ≤ step < ActiveSteps(), which is never negative, in
+  // one unsigned compare.
+  if (sending || static_cast<uint32_t>(step) >= static_cast<uint32_t>(ActiveSteps())) return;
   const bool noteUsable = IsUsable(noteTarget);
   const bool velUsable = IsUsable(velTarget);
   if (!noteUsable && !velUsable) return;
