@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "khost/Description.h"
+#include "tessary/SavedTargets.h"
 #include "validate/world/Bench.h"
 #include "validate/world/Ops.h"
 
@@ -127,6 +128,52 @@ std::vector<Seed> Seeds() {
        {Add("Seq0", To("Rows257")), Add("Seq1", To("RowsMax"), 1), Add("Seq2", To("Liar"), 2), work,
         Tick("Seq0", 1000, 0, 4), Make(OpKind::kWork, "Seq1", 512), Tick("Seq1", 1000, 0, 4),
         Make(OpKind::kWork, "Seq2", 512), Tick("Seq2", 1000, 0, 4), work}},
+      {"threads-ask-while-playing",
+       {Make(OpKind::kAskers, "", 1), Add("Seq0", To("Synth")), Add("Seq1", To("Seq0")), work,
+        Tick("Seq0", 1000, 0, 4), work, Make(OpKind::kMidi, "Seq0", 0, 60, 100),
+        Make(OpKind::kTracks, "Seq0", 9), Make(OpKind::kWork, "Seq1", 256),
+        Tick("Seq1", 1000, 0, 2), work, Make(OpKind::kAskers, "", 0), work}},
+      {"rounding-modes",
+       {Add("Seq0", To("OddWord")), work, Make(OpKind::kRounding, "", 1), Tick("Seq0", 1000, 0, 4),
+        work, Make(OpKind::kRounding, "", 2), Tick("Seq0", 1000, 1, 4), work,
+        Make(OpKind::kRounding, "", 3), Tick("Seq0", 1000, 2, 4), work}},
+      {"past-the-end",
+       [&] {
+         std::vector<Op> ops;
+         const std::vector<std::uint8_t> whole = To("Synth");
+         for (std::int32_t end = 0; end < 4; ++end) {
+           Op add = Add("Seq" + std::to_string(end), {whole.begin(), whole.begin() + 5});
+           add.a = end;
+           ops.push_back(add);
+         }
+         ops.push_back(work);
+         ops.push_back(Tick("Seq0", 1000, 0, 1));
+         ops.push_back(work);
+         return ops;
+       }()},
+      {"ok-inside-the-box",
+       [&] {
+         Op box = Make(OpKind::kBoxAssign, "", 1);
+         box.other = "Synth";
+         box.values = {'G', 0, 'T', 1};
+         return std::vector<Op>{
+             box,
+             Add("Seq0",
+                 khost::tessary::EncodeTargets(
+                     khost::tessary::SavedTarget::To("Missing", khost::tessary::kGlobalTarget, 0),
+                     khost::tessary::SavedTarget::To("Lost", khost::tessary::kTrackTarget, 1))),
+             work, Tick("Seq0", 1000, 0, 4), work};
+       }()},
+      {"names-in-case",
+       [&] {
+         Op upper = Make(OpKind::kAddTarget, "SYNTH", 0);
+         Op assign = Make(OpKind::kAssign, "Seq0", 0, 0, 1);
+         assign.other = "SYNTH";
+         assign.values = {'G', 0, 'T', 1};
+         return std::vector<Op>{
+             upper, Add("Seq0", To("SYNTH")),        work,   Tick("Seq0", 1000, 0, 2),
+             work,  Make(OpKind::kSaveLoad, "Seq0"), assign, work};
+       }()},
       {"replace-remove-clean",
        {Add("Seq0", To("Synth")), work, Tick("Seq0", 1000, 0, 2), work,
         Make(OpKind::kReplace, "Synth", 5), work, Make(OpKind::kText, "Seq0", 9, 81),

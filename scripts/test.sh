@@ -21,11 +21,15 @@ ctest --preset native -j "$(nproc)"
 echo "== native tests and the validator under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset asan
 
-echo "== the handover between the dialog and tick and work under ThreadSanitizer"
+echo "== the handover between the dialog and tick and work, and the validator, under ThreadSanitizer"
 cmake --workflow --preset tsan
 for program in kt_machine_tests kt_ui_tests; do
   TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/bin/$program" --gtest_brief=1
 done
+# The validator there too: texts, saves and dialogs asked from other threads while ticks, work and
+# MIDI run, scripted and in its sequences, each check in a process that a race report ends.
+(cd "$root/build/tsan/bin" &&
+  TSAN_OPTIONS=halt_on_error=1 ./khost validate "./Korvex Tessary.so" --ticks 4000)
 
 # Each committed input once, the same on every run; open-ended fuzzing is scripts/fuzz.sh.
 echo "== the fuzz targets on their committed inputs"

@@ -1,8 +1,10 @@
 #include "khost/Builtin.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Tables.h"
+#include "khost/HostWork.h"
 
 namespace khost {
 namespace {
@@ -215,6 +217,7 @@ void KH_THISCALL BuiltinMachine::Destroy(void*, unsigned) {}
 void KH_THISCALL BuiltinMachine::Initialise(void*, CMachineDataInput*) {}
 
 void KH_THISCALL BuiltinMachine::ProcessTick(void* self) {
+  HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.ticks_.push_back(m.Blocks());
   m.Notify(CallKind::kProcessTick);
@@ -228,6 +231,7 @@ bool KH_THISCALL BuiltinMachine::OneWordFalse(void*, Word) { return false; }
 bool KH_THISCALL BuiltinMachine::ThreeWordsFalse(void*, Word, Word, Word) { return false; }
 
 void KH_THISCALL BuiltinMachine::ApplyAttributes(void* self) {
+  HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.applies_.push_back(m.Blocks());
   m.Notify(CallKind::kApplyAttributes);
@@ -238,13 +242,17 @@ void KH_THISCALL BuiltinMachine::SetTrackCount(void* self, int count) {
 }
 void KH_THISCALL BuiltinMachine::MidiNoteIn(void*, int, int, int) {}
 
+// Formatted as TextFor does, in place (a machine may ask it from inside its tick or work) and in a
+// buffer of the asking thread's own (texts may be asked from any thread).
 const char* KH_THISCALL BuiltinMachine::TextForValue(void* self, int position, int value) {
+  HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.textRequests_.emplace_back(position, value);
   m.Notify(CallKind::kTextForValue);
   if (position < 0 || position >= m.desc_.ParamCount()) return nullptr;
-  m.text_ = TextFor(m.desc_.Param(position), value);
-  return m.text_.c_str();
+  thread_local char text[256];
+  std::snprintf(text, sizeof text, "%s %d", m.desc_.Param(position).label.c_str(), value);
+  return text;
 }
 
 void* KH_THISCALL BuiltinMachine::NullPointer(void*) { return nullptr; }

@@ -171,12 +171,20 @@ void EndCapture(std::vector<MessageBoxRecord>& into) {
 
 #else
 
-// While a capture runs, the C library's stderr stream is swapped for one that passes every byte
-// straight on to file descriptor 2 and keeps the lines. Nothing is redirected: sanitizer and crash
-// reports, which write to the descriptor themselves, are never held back.
-std::FILE* gOriginalStderr = nullptr;
+// From the first capture on, the C library's stderr stream is one that passes every byte straight
+// on to file descriptor 2 and, while a capture runs, keeps the lines. It stays in place: the stream
+// is read by every thread that writes to it, which a swap back and forth would race with. Nothing
+// is redirected: sanitizer and crash reports, which write to the descriptor themselves, are never
+// held back.
+bool gTeeInstalled = false;  // under gMutex
+std::mutex gLinesMutex;      // the lines, written by whichever thread writes to stderr
 std::string gPartial;
 std::vector<std::string> gLines;
+
+bool Capturing() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gDepth > 0;
+}
 
 ssize_t PassOn(void*, const char* buf, size_t n) {
   for (size_t done = 0; done < n;) {
@@ -184,38 +192,44 @@ ssize_t PassOn(void*, const char* buf, size_t n) {
     if (w <= 0) break;
     done += static_cast<size_t>(w);
   }
-  for (size_t i = 0; i < n; ++i) {
-    if (buf[i] != '\n') {
-      gPartial += buf[i];
-      continue;
+  if (!Capturing()) return static_cast<ssize_t>(n);
+  std::vector<std::string> complete;
+  {
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    for (size_t i = 0; i < n; ++i) {
+      if (buf[i] != '\n') {
+        gPartial += buf[i];
+        continue;
+      }
+      gLines.push_back(gPartial);
+      complete.push_back(gPartial);
+      gPartial.clear();
     }
-    gLines.push_back(gPartial);
-    gPartial.clear();
-    // The box is "shown" now: what the host does inside its loop runs here, on the machine's
-    // thread, before the machine's call goes on. (Lines it writes come back through here.)
+  }
+  // The box is "shown" now: what the host does inside its loop runs here, on the machine's
+  // thread, before the machine's call goes on. (Lines it writes come back through here.)
+  for (const std::string& line : complete) {
     MessageBoxRecord box;
-    if (ParseMessageBoxLine(gLines.back(), box))
+    if (ParseMessageBoxLine(line, box))
       if (const BoxHandler handler = CurrentBoxHandler()) handler(box);
   }
   return static_cast<ssize_t>(n);
 }
 
+// Under gMutex.
 void StartCapture() {
+  if (gTeeInstalled) return;
   cookie_io_functions_t io{nullptr, PassOn, nullptr, nullptr};
   std::FILE* tee = fopencookie(nullptr, "w", io);
   if (!tee) return;
   std::setvbuf(tee, nullptr, _IONBF, 0);
   std::fflush(stderr);
-  gOriginalStderr = stderr;
   stderr = tee;
+  gTeeInstalled = true;
 }
 
 void EndCapture(std::vector<MessageBoxRecord>& into) {
-  if (!gOriginalStderr) return;
-  std::FILE* tee = stderr;
-  stderr = gOriginalStderr;
-  gOriginalStderr = nullptr;
-  std::fclose(tee);
+  std::lock_guard<std::mutex> lock(gLinesMutex);
   if (!gPartial.empty()) gLines.push_back(gPartial);
   gPartial.clear();
   for (const std::string& line : gLines) {

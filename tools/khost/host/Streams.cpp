@@ -5,6 +5,7 @@
 
 #include "Tables.h"
 #include "khost/Calls.h"
+#include "khost/HostWork.h"
 
 namespace khost {
 namespace {
@@ -20,6 +21,7 @@ struct InputTag {
 
 // Called by a machine inside its OnSave, or by the host's name enumeration on a machine's stream.
 void KH_THISCALL OutputStream::WriteBytes(void* self, const void* source, int count) {
+  HostWork own;
   static_cast<Object*>(self)->owner->Append(source, count);
 }
 
@@ -41,6 +43,7 @@ void OutputStream::Append(const void* source, int count) {
 
 // Called by a machine inside its OnInitialise (through the kit).
 void KH_THISCALL InputStream::ReadBytes(void* self, void* destination, int count) {
+  HostWork own;
   static_cast<Object*>(self)->owner->Read(destination, count);
 }
 
@@ -55,7 +58,7 @@ InputStream::InputStream(std::vector<std::uint8_t> bytes, EndOfData end)
     : object_{Table(), this}, bytes_(std::move(bytes)), end_(end) {}
 
 void InputStream::Read(void* destination, int count) {
-  reads_.push_back(count);
+  if (reads_.size() < kKeptReads) reads_.push_back(count);
   if (count <= 0 || !destination) return;
   const auto wanted = static_cast<std::size_t>(count);
   const std::size_t available = std::min(wanted, Remaining());
@@ -64,7 +67,11 @@ void InputStream::Read(void* destination, int count) {
   position_ += available;
   if (available < wanted) {
     pastEnd_ += wanted - available;
-    if (end_ == EndOfData::kZeroFill) std::memset(dest + available, 0, wanted - available);
+    const int fill = end_ == EndOfData::kZeroFill ? 0
+                     : end_ == EndOfData::kFillFF ? 0xFF
+                     : end_ == EndOfData::kFillCD ? 0xCD
+                                                  : -1;
+    if (fill >= 0) std::memset(dest + available, fill, wanted - available);
   }
 }
 

@@ -83,13 +83,45 @@ void Work(HWND dialog, Session& s) {
   }
 }
 
+// The sessions in progress, by the thread that runs each: a dialog goes to the latest session of
+// the thread that owns it (one opened while another is open is the inner session's; the outer one
+// has its worker), so that dialogs of several threads at once are each worked with their own
+// choice.
+std::mutex gOpenMutex;
+std::vector<std::pair<DWORD, std::shared_ptr<Session>>> gOpen;
+DialogHandler gOuter;  // the handler before the first session, put back after the last
+
+void WorkByThread(void* window) {
+  const DWORD thread = GetWindowThreadProcessId(static_cast<HWND>(window), nullptr);
+  std::shared_ptr<Session> session;
+  {
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    for (const auto& [t, s] : gOpen)
+      if (t == thread) session = s;
+  }
+  if (session)
+    Work(static_cast<HWND>(window), *session);
+  else
+    winauto::Press(static_cast<HWND>(window), IDCANCEL);
+}
+
 AssignOutcome Run(Machine& machine, const Library&, const std::shared_ptr<Session>& session) {
   PrepareMachineThread();
-  // A dialog opened while another is open is this session's; the outer one has its worker.
-  DialogHandler outer =
-      SetDialogHandler([session](void* window) { Work(static_cast<HWND>(window), *session); });
+  {
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    if (gOpen.empty()) gOuter = SetDialogHandler(&WorkByThread);
+    gOpen.emplace_back(GetCurrentThreadId(), session);
+  }
   machine.RunCommand(tessary::kAssignCommand);
-  SetDialogHandler(std::move(outer));
+  {
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    for (auto i = gOpen.begin(); i != gOpen.end(); ++i)
+      if (i->second == session) {
+        gOpen.erase(i);
+        break;
+      }
+    if (gOpen.empty()) SetDialogHandler(std::move(gOuter));
+  }
   std::lock_guard<std::mutex> lock(session->mutex);
   return session->outcome;
 }
@@ -126,11 +158,14 @@ void Pick(KtDialogDriver* d, int list, const std::optional<std::string>& entry,
     d->Select(d, list, i);
 }
 
-// The stand-in calls the drive function without a context of ours: the one session in progress.
-Session* gSession = nullptr;
+// The stand-in calls the drive function without a context of ours, on the thread that runs the
+// command: that thread's session in progress. The driver stays set while any thread runs one.
+thread_local Session* tSession = nullptr;
+std::mutex gDriverMutex;
+int gSessions = 0;
 
 void Drive(KtDialogDriver* d) {
-  Session& s = *gSession;
+  Session& s = *tSession;
   AssignOutcome& out = s.outcome;
   out.shown = true;
   out.info = d->InfoText(d);
@@ -161,12 +196,18 @@ AssignOutcome Run(Machine& machine, const Library& library,
     return none;
   }
   // Sessions nest (an assign step run while another's dialog is open): the outer one is put back.
-  Session* outer = gSession;
-  gSession = session.get();
-  set(&Drive);
+  Session* outer = tSession;
+  tSession = session.get();
+  {
+    std::lock_guard<std::mutex> lock(gDriverMutex);
+    if (gSessions++ == 0) set(&Drive);
+  }
   machine.RunCommand(tessary::kAssignCommand);
-  gSession = outer;
-  set(outer != nullptr ? &Drive : nullptr);
+  tSession = outer;
+  {
+    std::lock_guard<std::mutex> lock(gDriverMutex);
+    if (--gSessions == 0) set(nullptr);
+  }
   return session->outcome;
 }
 

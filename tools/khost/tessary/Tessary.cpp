@@ -1,5 +1,7 @@
 #include "Tessary.h"
 
+#include <cstring>
+
 #include "khost/Library.h"
 
 namespace khost::tessary {
@@ -14,7 +16,7 @@ std::string LibraryFile() { return std::string("Korvex Tessary") + LibrarySuffix
 
 StepParameters FindStepParameters(const MachineDesc& desc) {
   return {IndexOfLabel(desc.globals, kTriggerLabel), IndexOfLabel(desc.tracks, kNoteLabel),
-          IndexOfLabel(desc.tracks, kVelocityLabel)};
+          IndexOfLabel(desc.tracks, kVelocityLabel), IndexOfLabel(desc.globals, kVelMultLabel)};
 }
 
 std::string EntryStart(char kind, int index) {
@@ -34,6 +36,19 @@ bool IsNotFoundBox(const MessageBoxRecord& box, const std::string& missing) {
   if (!missing.empty()) return box.text.rfind(kNotFoundStart + missing + kNotFoundMiddle, 0) == 0;
   return box.text.rfind(kNotFoundStart, 0) == 0 &&
          box.text.find(kNotFoundMiddle) != std::string::npos;
+}
+
+std::string NotFoundBoxMachine(const MessageBoxRecord& box) {
+  if (!IsNotFoundBox(box)) return {};
+  const std::size_t from = box.text.find(kNotFoundMiddle) + std::strlen(kNotFoundMiddle);
+  const std::size_t to = box.text.find(" needs reassigning", from);
+  return to == std::string::npos ? std::string() : box.text.substr(from, to - from);
+}
+
+std::string NotFoundBoxMissing(const MessageBoxRecord& box) {
+  if (!IsNotFoundBox(box)) return {};
+  const std::size_t from = std::strlen(kNotFoundStart);
+  return box.text.substr(from, box.text.find(kNotFoundMiddle) - from);
 }
 
 }  // namespace khost::tessary

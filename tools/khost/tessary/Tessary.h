@@ -20,6 +20,7 @@ std::string LibraryFile();
 constexpr char kTriggerLabel[] = "Trigger";
 constexpr char kNoteLabel[] = "Note";
 constexpr char kVelocityLabel[] = "Velocity";
+constexpr char kVelMultLabel[] = "Vel Mult";
 
 // The index of the first parameter (or attribute) of `list` labelled `label`; -1 for none.
 template <typename Desc>
@@ -33,6 +34,7 @@ struct StepParameters {
   int trigger = -1;  // among the global parameters
   int note = -1;     // among the track parameters
   int velocity = -1;
+  int velMult = -1;  // among the global parameters: the velocity scaling, 128 for 100 %
   bool Complete() const { return trigger >= 0 && note >= 0 && velocity >= 0; }
 };
 StepParameters FindStepParameters(const MachineDesc& desc);
@@ -77,5 +79,9 @@ bool IsDialogBox(const MessageBoxRecord& box);  // the assignment dialog
 // "Machine named 'X' could not be found. Hence machine ...", raised when a tick resolves a loaded
 // target; for the machine `missing` alone when one is named.
 bool IsNotFoundBox(const MessageBoxRecord& box, const std::string& missing = {});
+// The machine such a box says needs reassigning, and the one it says is missing; empty for another
+// box.
+std::string NotFoundBoxMachine(const MessageBoxRecord& box);
+std::string NotFoundBoxMissing(const MessageBoxRecord& box);
 
 }  // namespace khost::tessary

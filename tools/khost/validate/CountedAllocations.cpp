@@ -1,5 +1,6 @@
 // The validator counts allocations with the replaced operator new of CountingNew.cpp: linked into
-// the programs that run the battery, this installs it.
+// the programs that run the battery, this installs it, and tells it what the host does for itself.
+#include "khost/HostWork.h"
 #include "validate/Allocations.h"
 #include "validate/CountingNew.h"
 
@@ -8,7 +9,8 @@ namespace {
 void Begin() { khost::counting::Begin(); }
 long End() { return khost::counting::End().allocations; }
 
-const khost::AllocationCounter kCounter{Begin, End};
-[[maybe_unused]] const bool kInstalled = (khost::SetAllocationCounter(&kCounter), true);
+const khost::AllocationCounter kCounter{Begin, End, khost::counting::Attribute};
+[[maybe_unused]] const bool kInstalled = (khost::SetAllocationCounter(&kCounter),
+                                          khost::SetHostWorkHook(khost::counting::Attribute), true);
 
 }  // namespace

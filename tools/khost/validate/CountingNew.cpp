@@ -10,16 +10,17 @@
 namespace {
 
 thread_local bool tCounting = false;
+thread_local bool tMachines = true;
 thread_local long tAllocations = 0;
 thread_local long tReleases = 0;
 
 void* Allocate(std::size_t size) {
-  if (tCounting) ++tAllocations;
+  if (tCounting && tMachines) ++tAllocations;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 void Release(void* p) {
-  if (p != nullptr && tCounting) ++tReleases;
+  if (p != nullptr && tCounting && tMachines) ++tReleases;
   std::free(p);
 }
 
@@ -30,12 +31,19 @@ namespace khost::counting {
 void Begin() {
   tAllocations = 0;
   tReleases = 0;
+  tMachines = true;
   tCounting = true;
 }
 
 Counts End() {
   tCounting = false;
   return {tAllocations, tReleases};
+}
+
+bool Attribute(bool machines) {
+  const bool was = tMachines;
+  tMachines = machines;
+  return was;
 }
 
 }  // namespace khost::counting

@@ -14,5 +14,8 @@ struct Counts {
 void Begin();
 // Stops counting on this thread: what it counted since Begin.
 Counts End();
+// Whether what runs now on this thread is the machine's (counted) or the host's own work inside
+// the machine's call (not counted); returns what was said before. Begin says the machine's.
+bool Attribute(bool machines);
 
 }  // namespace khost::counting

@@ -154,7 +154,6 @@ class BuiltinMachine {
   std::vector<BlockSnapshot> ticks_, applies_;
   std::vector<std::pair<int, int>> textRequests_;
   int trackCount_ = 0;
-  std::string text_;
   Listener listener_;
   bool recording_ = true;
 };

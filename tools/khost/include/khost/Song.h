@@ -173,6 +173,8 @@ class Machine {
 
   // QueryMachineName answers null for this machine while set.
   void AnswerNameAsNull(bool on) { nameIsNull_ = on; }
+  // The host answers an empty name for the machine, as Buzz does for one it has removed.
+  void AnswerNameAsEmpty(bool on) { nameIsEmpty_ = on; }
   bool AnswersNameAsNull() const { return nameIsNull_; }
 
  private:
@@ -201,6 +203,7 @@ class Machine {
   bool removed_ = false;
   bool cleanedUp_ = false;
   bool nameIsNull_ = false;
+  bool nameIsEmpty_ = false;
   CurrentAnswer currentAnswer_ = CurrentAnswer::kOwnRecord;
   // What kForeignRecord answers: odd words only, as many as the machine's search for its own
   // pointer may read (65,536), so that the search ends without finding it.

@@ -40,6 +40,8 @@ class OutputStream {
 enum class EndOfData {
   kZeroFill,        // the destination receives zero bytes there
   kLeaveUntouched,  // nothing is copied there: the destination keeps what it held
+  kFillFF,          // 0xFF bytes there (a host's buffer of erased memory)
+  kFillCD,          // 0xCD bytes there (a debug heap's fresh memory)
 };
 
 // Serves ReadBytes from a fixed byte vector.
@@ -55,6 +57,9 @@ class InputStream {
   std::size_t Remaining() const { return bytes_.size() - position_; }
   // Bytes asked for past the end of the data, over all reads.
   std::size_t BytesPastEnd() const { return pastEnd_; }
+  // The sizes of the first kKeptReads reads (a machine that never stops reading must not make the
+  // host run out of memory before the watchdog sees it).
+  static constexpr std::size_t kKeptReads = 1 << 16;
   const std::vector<int>& ReadSizes() const { return reads_; }
 
   void Read(void* destination, int count);

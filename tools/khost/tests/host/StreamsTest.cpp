@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                  EndOfData::kLeaveUntouched,
                  {7, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},
                  5},
-        ReadCase{"EmptyLeavesUntouched", {}, {1}, EndOfData::kLeaveUntouched, {0xEE}, 1}),
+        ReadCase{"EmptyLeavesUntouched", {}, {1}, EndOfData::kLeaveUntouched, {0xEE}, 1},
+        ReadCase{"ShortReadFillsFF", {1, 2}, {4}, EndOfData::kFillFF, {1, 2, 0xFF, 0xFF}, 2},
+        ReadCase{"EndedFillsCD", {7}, {1, 2}, EndOfData::kFillCD, {7, 0xCD, 0xCD}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutputStreamTest, WriteBytesAppendsInOrderAndKeepsTheCounts) {

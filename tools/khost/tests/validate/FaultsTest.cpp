@@ -27,6 +27,15 @@ void Hostile(const ValidateSubject& s, const ValidateOptions&, khost::validate::
 void Dialogs(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
   khost::validate::CheckDialogs(s, r);
 }
+void Threads(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckThreads(s, r);
+}
+void Habits(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckHostHabits(s, r);
+}
+void PastEnd(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
+  khost::validate::CheckPastEnd(s, r);
+}
 
 struct FaultCase {
   const char* name;
@@ -37,6 +46,7 @@ struct FaultCase {
   // For a failing sequence: the most operations its shortest form may have.
   int mostOperations = 0;
   int ticks = 400;
+  std::uint32_t seed = 1;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -52,6 +62,7 @@ Lines RunGroup(const FaultCase& c, const ValidateSubject& subject) {
   khost::validate::Report report(out);
   ValidateOptions options;
   options.ticks = c.ticks;
+  options.seed = c.seed;
   // A fault that hangs is reported once the bound runs out: a short one keeps the test short.
   const std::chrono::milliseconds limit = khost::validate::CallLimit();
   khost::validate::SetCallLimit(std::chrono::milliseconds(2000));
@@ -75,7 +86,8 @@ TEST_P(FaultTest, FailsTheChecksItBreaks) {
   const ValidateSubject subject = FaultySubject(c.fault, error);
   ASSERT_TRUE(subject.library) << error;
   const Lines lines = RunGroup(c, subject);
-  EXPECT_GT(lines.passed, 0) << lines.text;
+  // (The past-end group is one check: its fault leaves nothing to pass.)
+  if (c.group != PastEnd) EXPECT_GT(lines.passed, 0) << lines.text;
   if (c.failing.empty()) {
     EXPECT_TRUE(lines.failed.empty()) << lines.text;
   }
@@ -136,6 +148,31 @@ const FaultCase kCases[] = {
      Fault::kFirstDialogOnly,
      Dialogs,
      {"dialog: with one machine's dialog open"}},
+    // Hosts with other threads and habits, a fault for each.
+    {"NoFaultThreads", Fault::kNone, Threads, {}},
+    {"NoFaultHabits", Fault::kNone, Habits, {}},
+    {"NoFaultPastEnd", Fault::kNone, PastEnd, {}},
+    {"StaleShown", Fault::kStaleShown, Threads, {"threads: right after a tick"}},
+    {"SharedTextBuffer", Fault::kSharedTextBuffer, Threads, {"threads: texts and saves asked"}},
+    {"TextGuardPerMachine",
+     Fault::kTextGuardPerMachine,
+     Threads,
+     {"threads: texts and saves asked"}},
+    {"DialogMachineShared",
+     Fault::kDialogMachineShared,
+     Threads,
+     {"threads: two machines' dialogs opened"}},
+    {"BoxAfterOk", Fault::kBoxAfterOk, Dialogs, {"dialog: OK pressed inside a tick or work"}},
+    {"DropsLyingTarget", Fault::kDropsLyingTarget, Habits, {"hosts: a target whose trackMax lies"}},
+    {"RoundingVelocity",
+     Fault::kRoundingVelocity,
+     Habits,
+     {"hosts: with the audio thread rounding"}},
+    {"SavesEmptyName", Fault::kSavesEmptyName, Habits, {"hosts: a target removed"}},
+    {"CaseBlindName",
+     Fault::kCaseBlindName,
+     Habits,
+     {"hosts: with names that differ only in case"}},
     {"StopsAfterFailureSequences",
      Fault::kStopsAfterFailure,
      khost::validate::CheckSequences,
@@ -160,15 +197,17 @@ const FaultCase kCases[] = {
     {"KeepsDescriptionSequences",
      Fault::kKeepsDescription,
      khost::validate::CheckSequences,
-     {"sequences: 2000 random host calls in 2 songs end without a crash"},
+     {"sequences: 4000 random host calls in 4 songs end without a crash"},
      8,
-     2000},
+     4000},
+    // Rare in the draws: a work call back from a target's tick while the machine plays into it.
     {"RecursiveWorkSequences",
      Fault::kRecursiveWork,
      khost::validate::CheckSequences,
-     {"sequences: 2000 random host calls in 2 songs end without a crash"},
+     {"sequences: 6000 random host calls in 6 songs end without a crash"},
      8,
-     2000},
+     6000,
+     4},
     {"ResetsClaimedRowsSequences",
      Fault::kResetsClaimedRows,
      khost::validate::CheckSequences,
@@ -181,6 +220,8 @@ const FaultCase kCases[] = {
      {"sequences: nothing is allocated",
       "sequences: after each sequence a fresh assignment still plays"},
      2},
+    // A load that never ends is reported once the bound runs out, in a child process.
+    {"EndlessName", Fault::kEndlessName, PastEnd, {"hosts: saved data that ends anywhere"}},
     {"CrashOnLongBlock",
      Fault::kCrashOnLongBlock,
      khost::validate::CheckSequences,

@@ -28,6 +28,18 @@ enum class Fault {
   kStopsAfterFailure,  // once any machine's CurrentMachine failed, every machine's work does
                        // nothing
   kFirstDialogOnly,    // Assign always opens the dialog of the first machine that ever ran it
+  // Faults of hosts with other threads and habits:
+  kStaleShown,  // after a tick that resolved loaded targets, texts and saves show what was before
+                // it until the next tick or work call
+  kSharedTextBuffer,     // every machine's texts are copied into one buffer of the module
+  kTextGuardPerMachine,  // a text asked while another of the same machine is being made is null
+  kDialogMachineShared,  // Assign passes its machine to the dialog through a module variable
+  kBoxAfterOk,           // OK pressed inside a tick is followed by a box about a replaced target
+  kDropsLyingTarget,     // saves a target whose description claims too many rows as unassigned
+  kEndlessName,          // Load reads a name until its NUL, however long reads past the end go
+  kRoundingVelocity,     // velocities come out one lower unless the thread rounds to nearest
+  kCaseBlindName,        // finds a target's machine by its name letter case aside, the first one
+  kSavesEmptyName,       // saves a target whose machine the host no longer names under ""
 };
 
 // The faulty library (null, with the reason in `error`, when the real one cannot be opened) and

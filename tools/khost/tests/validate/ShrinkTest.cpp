@@ -136,10 +136,13 @@ TEST(GenerateOpsTest, AreTheSameForASeedOnEveryBuild) {
   }
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
-  EXPECT_EQ(FormatOp(ops[2]), "work \"Seq1\" 7 samples");
-  EXPECT_EQ(FormatOp(ops[3]), "work \"Seq1\" 223 samples");
+  EXPECT_EQ(FormatOp(ops[2]), "text \"Seq0\" parameter 11 value 167739021");
+  EXPECT_EQ(FormatOp(ops[3]),
+            "trigger storm on \"Seq0\" at 13446 samples a tick: 49/4 255/50 26/17 41/16 25/35 "
+            "26/41 195/63 255/37 255/58 136/35 143/24 243/11 255/33 183/50 128/62 52/7 219/12 "
+            "255/9 43/31 255/8 57/61 13/24 135/25 148/13 60/25 97/45");
   EXPECT_EQ(FormatOp(ops[4]),
-            "replace the description of \"Rows257\" (generation 56) and free the old one");
+            "tick \"Seq0\" at 88856 samples a tick: globals 214 0 0 1 255 133 255 118 255");
 }
 
 }  // namespace

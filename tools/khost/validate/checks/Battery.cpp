@@ -53,7 +53,10 @@ int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, 
   validate::CheckSavedState(subject, options, report);
   validate::CheckHostileSongs(subject, report);
   validate::CheckDialogs(subject, report);
+  validate::CheckThreads(subject, report);
+  validate::CheckHostHabits(subject, report);
   validate::CheckSequences(subject, options, report);
+  validate::CheckPastEnd(subject, report);
   report.Summary();
   return report.Failed() == 0 ? 0 : 1;
 }

@@ -31,6 +31,16 @@ void CheckHostileSongs(const ValidateSubject& subject, Report& report);
 // thread while it plays, and two dialogs open at once.
 void CheckDialogs(const ValidateSubject& subject, Report& report);
 
+// Hosts with other habits: rounding modes, names that differ only in case, a description that lies
+// about its rows.
+void CheckHostHabits(const ValidateSubject& subject, Report& report);
+// Saved data that ends anywhere, whatever the host's reads past the end give.
+void CheckPastEnd(const ValidateSubject& subject, Report& report);
+
+// Texts, saves and dialogs asked from a second and a third thread while a first ticks, works and
+// takes MIDI.
+void CheckThreads(const ValidateSubject& subject, Report& report);
+
 // Random sequences of host calls with every invariant checked after each, shrunk on failure.
 void CheckSequences(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
 // The same checks of the one sequence that `bytes` decode to (validate/world/Ops.h), read from

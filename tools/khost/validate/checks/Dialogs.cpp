@@ -74,9 +74,12 @@ void OkInside(const ValidateSubject& subject, Findings& findings) {
   struct Case {
     const char* what;
     bool fromBox;
+    bool bothMissing;  // the velocity target is missing too: no box about it once OK replaced it
   };
-  const Case cases[] = {{"from inside a target's tick", false},
-                        {"from inside the could-not-be-found box's loop", true}};
+  const Case cases[] = {
+      {"from inside a target's tick", false, false},
+      {"from inside the could-not-be-found box's loop", true, false},
+      {"from inside the could-not-be-found box's loop, both targets missing", true, true}};
   int step = 0;
   for (const Case& c : cases) {
     findings.Step(step++);
@@ -85,7 +88,8 @@ void OkInside(const ValidateSubject& subject, Findings& findings) {
     // The box shows when the note target, saved under a name no machine has, is resolved.
     Scene s(subject, c.fromBox ? tessary::EncodeTargets(
                                      tessary::SavedTarget::To("Missing", tessary::kGlobalTarget, 0),
-                                     tessary::SavedTarget::To("Old", tessary::kTrackTarget, 1))
+                                     tessary::SavedTarget::To(c.bothMissing ? "Lost" : "Old",
+                                                              tessary::kTrackTarget, 1))
                                : Bench::DataFor("Old"));
     if (!s.Ready()) return Note(findings, check, "could not set up the song");
     Meanwhile m;
@@ -105,6 +109,12 @@ void OkInside(const ValidateSubject& subject, Findings& findings) {
     SetBoxHandler({});
     s.bench.GetTargets().SetCallback(s.oldTarget, std::nullopt);
     const std::string at = std::string("OK ") + c.what;
+    // The user's choice wins: the box OK was pressed in is the only one.
+    int boxes = 0;
+    for (const MessageBoxRecord& box : s.bench.GetSong().TakeMessageBoxes()) {
+      if (boxes++ > 0 || (c.fromBox && !tessary::IsNotFoundBox(box, "Missing")))
+        Note(findings, check, at + ": then " + FormatMessageBox(box));
+    }
     if (!m.delivered) {
       Note(findings, check, at + ": the call never came");
       continue;
@@ -267,7 +277,9 @@ void CheckDialogs(const ValidateSubject& subject, Report& report) {
   const std::vector<CheckPart> parts = {
       {{"okinside",
         "dialog: OK pressed inside a tick or work of the same machine (from a target's tick, from "
-        "a box's loop) takes effect when that call returns, and shows at once"},
+        "a box's loop) takes effect when that call returns, shows at once, and no box follows "
+        "about "
+        "a target it replaced"},
        OkInside},
       {{"okthreads",
         "dialog: OK on one thread while another ticks, plays and shows a box: every step whole, "

@@ -21,6 +21,8 @@ constexpr int kMaxShrinkRuns = 1500;
 // shrink within minutes.
 constexpr std::chrono::milliseconds kShrinkCallLimit{3000};
 
+constexpr int kMostStuck = 3;
+
 const char kCrash[] = "crash";
 const char kStuck[] = "stuck";
 
@@ -98,20 +100,34 @@ void ReportSequences(const ValidateSubject& subject, const std::vector<Sequence>
       if (existing.first == check) return;
     failures.emplace_back(check, std::move(f));
   };
-  for (const Sequence& s : sequences) {
+  // A machine that hangs in one sequence mostly hangs in the next: after a few, each waiting out
+  // the bound, the rest are left out (and said to be).
+  int stuck = 0;
+  std::size_t leftOut = 0;
+  for (std::size_t i = 0; i < sequences.size(); ++i) {
+    if (stuck >= kMostStuck) {
+      leftOut = sequences.size() - i;
+      break;
+    }
+    const Sequence& s = sequences[i];
     SetRunContext(s.where + "; again: " + again);
     const Outcome o = RunOps(subject, s.ops, ChildOutput::kShown);
     for (const Finding& finding : o.findings)
       note(finding.check, {&s, finding.detail, finding.step});
     if (!o.finished)
       note(o.stuck ? kStuck : kCrash, {&s, Detail(o, o.stuck ? kStuck : kCrash), o.step});
+    stuck += o.stuck;
   }
   SetRunContext("");
 
   auto result = [&](const std::string& check, const std::string& title) {
     for (const auto& [id, failure] : failures)
       if (id == check) {
-        report.Fail(prefix + title, Explain(subject, check, failure, again));
+        std::vector<std::string> lines = Explain(subject, check, failure, again);
+        if (check == kStuck && leftOut > 0)
+          lines.push_back("(after " + std::to_string(stuck) + " sequences with a call stuck, the " +
+                          std::to_string(leftOut) + " after them were not run)");
+        report.Fail(prefix + title, lines);
         return;
       }
     report.Pass(prefix + title);

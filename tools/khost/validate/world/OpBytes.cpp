@@ -1,5 +1,5 @@
 // The byte form of operations. Every field is read from the bytes, so that a fuzzer's mutations
-// reach every value: one byte picks the kind (modulo the kinds), then come the kind's fields in a
+// reach every value: one byte picks the kind (KindOf), then come the kind's fields in a
 // fixed order (kLayouts). Reads past the end give zeros; so any bytes decode, and the same bytes
 // decode the same on every build.
 //
@@ -19,7 +19,21 @@ namespace {
 
 constexpr std::size_t kMostValues = 4096;
 constexpr std::size_t kMostBytes = 1 << 17;
-constexpr int kKinds = static_cast<int>(OpKind::kReplace) + 1;
+constexpr int kKinds = static_cast<int>(OpKind::kBoxAssign) + 1;
+// The kinds from kRounding on came later: they take the highest bytes, so that every input found
+// before them (whose kind bytes were taken modulo the earlier kinds) decodes as it did.
+constexpr int kEarlierKinds = static_cast<int>(OpKind::kRounding);
+constexpr int kLaterFrom = 256 - (kKinds - kEarlierKinds);
+
+OpKind KindOf(std::uint8_t byte) {
+  if (byte >= kLaterFrom) return static_cast<OpKind>(kEarlierKinds + (byte - kLaterFrom));
+  return static_cast<OpKind>(byte % kEarlierKinds);
+}
+
+std::uint8_t KindByte(OpKind kind) {
+  const int k = static_cast<int>(kind);
+  return static_cast<std::uint8_t>(k < kEarlierKinds ? k : kLaterFrom + (k - kEarlierKinds));
+}
 
 enum Field { kMachine, kOther, kA, kB, kC, kD, kValues, kBytes };
 
@@ -43,6 +57,9 @@ const std::vector<Field> kLayouts[kKinds] = {
     {kMachine, kA, kValues},                  // kStorm
     {kMachine, kOther, kA, kB, kC, kValues},  // kCallback
     {kMachine, kA},                           // kReplace
+    {kA},                                     // kRounding
+    {kA},                                     // kAskers
+    {kOther, kA, kValues},                    // kBoxAssign
 };
 
 // Every name the battery's songs use, and a few more.
@@ -124,7 +141,7 @@ std::vector<Op> DecodeOps(const std::vector<std::uint8_t>& bytes, const MachineD
   std::vector<Op> ops;
   while (in.More() && static_cast<int>(ops.size()) < kMostDecodedOps) {
     Op op;
-    op.kind = static_cast<OpKind>(in.Byte() % kKinds);
+    op.kind = KindOf(in.Byte());
     for (Field f : kLayouts[static_cast<int>(op.kind)]) {
       switch (f) {
         case kMachine:
@@ -170,7 +187,7 @@ std::vector<Op> DecodeOps(const std::vector<std::uint8_t>& bytes, const MachineD
 std::vector<std::uint8_t> EncodeOps(const std::vector<Op>& ops) {
   Writer out;
   for (const Op& op : ops) {
-    out.Byte(static_cast<std::uint8_t>(op.kind));
+    out.Byte(KindByte(op.kind));
     for (Field f : kLayouts[static_cast<int>(op.kind)]) {
       switch (f) {
         case kMachine:

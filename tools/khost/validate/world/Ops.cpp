@@ -5,6 +5,7 @@
 
 #include "tessary/SavedTargets.h"
 #include "tessary/Tessary.h"
+#include "validate/Rounding.h"
 #include "validate/world/Targets.h"
 
 namespace khost::validate {
@@ -45,7 +46,7 @@ class Generator {
   }
 
   Op Next() {
-    const int r = rng_.Below(100);
+    const int r = rng_.Below(106);
     if (r < 24) return Tick();
     if (r < 52) return Work();
     if (r < 60) return Midi();
@@ -63,7 +64,17 @@ class Generator {
     if (r < 93) return AddTarget();
     if (r < 94) return NullName();
     if (r < 97) return CallBack();
-    return Replace();
+    if (r < 100) return Replace();
+    if (r < 102) return Simple(OpKind::kRounding, rng_.Below(4), "");
+    if (r < 104) return Simple(OpKind::kAskers, rng_.Chance(60) ? 1 : 0, "");
+    return BoxAssign();
+  }
+
+  Op BoxAssign() {
+    Op op = Simple(OpKind::kBoxAssign, rng_.Chance(70) ? 1 : 0, "");
+    op.other = TargetName();
+    Entries(op.values);
+    return op;
   }
 
   // Mostly what a song has; also none, negatives, and more than any machine takes.
@@ -79,7 +90,7 @@ class Generator {
     Op op;
     op.kind = OpKind::kAdd;
     op.machine = Sequencer();
-    op.a = rng_.Chance(50) ? 1 : 0;
+    op.a = rng_.Chance(50) ? rng_.Below(4) : 0;
     op.b = rng_.Chance(25) ? 0 : rng_.Chance(60) ? rng_.Range(1, 16) : rng_.Range(1, 128);
     // Now and then the host fails to tell the machine its own record.
     op.d = rng_.Chance(95) ? 0 : rng_.Range(1, 2);
@@ -400,10 +411,11 @@ class Generator {
   }
 
  private:
-  Op Simple(OpKind kind, std::int32_t a) {
+  Op Simple(OpKind kind, std::int32_t a) { return Simple(kind, a, Sequencer()); }
+  Op Simple(OpKind kind, std::int32_t a, const std::string& machine) {
     Op op;
     op.kind = kind;
-    op.machine = Sequencer();
+    op.machine = machine;
     op.a = a;
     return op;
   }
@@ -526,6 +538,8 @@ std::string FormatOp(const Op& op) {
       s += op.c == 1 ? " as a new machine"
                      : " with saved data [" + tessary::SavedDataText(op.bytes) + "]";
       if (op.c != 1 && op.a == 1) s += " (reads past the end leave the destination alone)";
+      if (op.c != 1 && op.a == 2) s += " (reads past the end give 0xFF)";
+      if (op.c != 1 && op.a == 3) s += " (reads past the end give 0xCD)";
       if (op.b > 0) s += ", " + std::to_string(op.b) + (op.b == 1 ? " track" : " tracks");
       if (op.d == 1) s += ", CurrentMachine answering null";
       if (op.d == 2) s += ", CurrentMachine answering a record without its pointer";
@@ -574,6 +588,17 @@ std::string FormatOp(const Op& op) {
              ") and free the old one";
     case OpKind::kSaveLoad:
       return "save " + m + " and load the bytes into a new machine";
+    case OpKind::kRounding:
+      return std::string("from now on the audio thread rounds ") +
+             RoundingName(kRoundings[((op.a % 4) + 4) % 4]);
+    case OpKind::kAskers:
+      return op.a == 1 ? "from now on two more threads ask texts and saves during every call"
+                       : "no more threads ask";
+    case OpKind::kBoxAssign:
+      return op.a == 1 ? "from now on the user answers a could-not-be-found box in the box: "
+                         "assign dialog, " +
+                             Choices(op, 0) + ", OK"
+                       : "the user answers boxes no more";
     case OpKind::kStorm: {
       std::string s = "trigger storm on " + m + " at " + std::to_string(op.a) + " samples a tick:";
       for (std::size_t i = 0; i + 1 < op.values.size(); i += 2)

@@ -16,7 +16,8 @@ namespace khost::validate {
 enum class OpKind {
   kAdd,        // a machine of the library, in place of one of that name: bytes = its saved data
                // unless c is 1 (a new machine);
-               // a = what reads past the end give (0 zeros, 1 untouched), b = tracks (0: none set),
+               // a = what reads past the end give (0 zeros, 1 untouched, 2 0xFF, 3 0xCD),
+               // b = tracks (0: none set),
                // d = what CurrentMachine answers it (0 its record, 1 null, 2 a record without it)
   kAddTarget,  // a built-in machine: preset a under the name `machine`
   kRemove,     // a = 1: and cleaned up after (interface word cleared, null info and name)
@@ -41,6 +42,16 @@ enum class OpKind {
   // The built-in `machine` gets a new description (VariedDescription of generation a) and its old
   // one is freed.
   kReplace,
+  // From now on ticks, work and MIDI run with the thread's rounding mode a (modulo 4: to nearest,
+  // toward zero, upward, downward), as a host's audio thread may have left it.
+  kRounding,
+  // While a is 1, two more threads ask the machine's texts and save it during each of its ticks,
+  // work calls and MIDI notes, as a host's user interface does.
+  kAskers,
+  // While a is 1, the user answers a could-not-be-found box by opening that machine's Assign
+  // dialog from the box's loop (as in a host whose message loop runs there) and choosing machine
+  // `other`, entries as kAssign's values, then OK.
+  kBoxAssign,
 };
 
 struct Op {

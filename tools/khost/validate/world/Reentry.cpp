@@ -1,6 +1,7 @@
 #include "validate/world/Reentry.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "khost/Library.h"
 #include "tessary/Tessary.h"
@@ -27,23 +28,9 @@ Reentry::Seen Reentry::Take() {
   return out;
 }
 
-// Counting pauses for what the host does for itself (its streams, its dialogs).
-template <typename F>
-void Reentry::HostsOwn(F work) {
-  const AllocationCounter* counter = CurrentAllocationCounter();
-  const bool pause = counting_ && !paused_now_ && counter != nullptr;
-  if (pause) {
-    paused_ += counter->end();
-    paused_now_ = true;
-  }
-  work();
-  if (pause) {
-    paused_now_ = false;
-    counter->begin();
-  }
-}
-
 void Reentry::Hook(Machine&, BuiltinMachine::CallKind kind, Callback& callback) {
+  // Texts asked on other threads meet the targets too; only the sequence's own calls call back.
+  if (std::this_thread::get_id() != thread_) return;
   if (kind != callback.trigger || callback.fires <= 0 || callers_.empty()) return;
   if (depth_ >= kMostDepth) {
     seen_.tooDeep = true;
@@ -54,7 +41,7 @@ void Reentry::Hook(Machine&, BuiltinMachine::CallKind kind, Callback& callback) 
   ++depth_;
   {
     Scope scope(*this, m);
-    Perform(m, callback);
+    Attributed(true, [&] { Perform(m, callback); });
   }
   --depth_;
 }
@@ -86,7 +73,7 @@ void Reentry::Perform(Machine& m, const Callback& cb) {
       m.StopPlayback();
       return;
     case A::kSave:
-      HostsOwn([&] { m.Save(); });
+      Attributed(false, [&] { m.Save(); });
       return;
     case A::kText:
       m.TextForValue(cb.a, cb.b);
@@ -98,7 +85,7 @@ void Reentry::Perform(Machine& m, const Callback& cb) {
     case A::kAssign:
       if (!DialogAvailable(subject_)) return;
       seen_.dialog = true;
-      HostsOwn([&] {
+      Attributed(false, [&] {
         const AssignChoice choice =
             AssignChoice::Pressing(cb.machine, cb.note, cb.velocity, cb.a != 0);
         for (std::string& p : AssignThroughDialog(m, *subject_.library, choice))

@@ -1,11 +1,12 @@
 // Targets that call back (ValidateTargets.h's Callback): what each call back does to the machine
 // of the library whose call is in progress, that is the one playing into the target. The calls
-// back are the host's own work inside the machine's call: what they allocate for themselves (a
-// save's stream, a dialog) is not counted against the machine, and what boxes they may raise is
-// noted for the judge of boxes.
+// back run inside the target's call, which is the host's own work, so each is counted as the
+// machine's again; what the host does for itself there (a save's stream, a dialog) is not, and what
+// boxes they may raise is noted for the judge of boxes.
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "khost/Song.h"
@@ -36,19 +37,24 @@ class Reentry {
     Reentry& r_;
   };
 
-  // Runs a machine call during which allocations are counted (the host's own in calls back
-  // left out); returns them.
+  // Runs a machine call during which what the machine allocates is counted (the host's own work
+  // inside it left out: its built-in targets, callbacks and streams, and what calls back do for
+  // the host); returns the count.
   template <typename F>
   long Counted(F call) {
     const AllocationCounter* counter = CurrentAllocationCounter();
     if (counter != nullptr) counter->begin();
-    counting_ = counter != nullptr;
     call();
-    counting_ = false;
-    long n = counter != nullptr ? counter->end() : 0;
-    n += paused_;
-    paused_ = 0;
-    return n;
+    return counter != nullptr ? counter->end() : 0;
+  }
+
+  // Runs `work` as the machine's (true: counted) or the host's own (false).
+  template <typename F>
+  static void Attributed(bool machines, F work) {
+    const AllocationCounter* counter = CurrentAllocationCounter();
+    const bool was = counter != nullptr ? counter->machines(machines) : true;
+    work();
+    if (counter != nullptr) counter->machines(was);
   }
 
   // What calls back did since the last Take.
@@ -64,15 +70,11 @@ class Reentry {
  private:
   void Hook(Machine& target, BuiltinMachine::CallKind kind, Callback& callback);
   void Perform(Machine& m, const Callback& callback);
-  template <typename F>
-  void HostsOwn(F work);
 
   ValidateSubject subject_;
+  const std::thread::id thread_ = std::this_thread::get_id();  // the one whose calls call back
   std::vector<Machine*> callers_;
   int depth_ = 0;
-  bool counting_ = false;
-  bool paused_now_ = false;
-  long paused_ = 0;
   int trigger_ = -1;
   ValueFrame frame_;
   std::vector<float> buffer_;

@@ -1,7 +1,11 @@
 #include "validate/world/World.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "khost/Library.h"
 #include "tessary/SavedTargets.h"
@@ -51,7 +55,9 @@ bool TextEnds(const char* text) {
 const std::vector<CheckTitle>& SequenceInvariants() {
   static const std::vector<CheckTitle> invariants{
       {"guards", "every write lands inside a target's value blocks (guard bytes untouched)"},
-      {"boxes", "no message box but the machine's own, each from the call meant to raise it"},
+      {"boxes",
+       "no message box but the machine's own, each from the call meant to raise it, and none "
+       "after OK in the could-not-be-found box about a target that OK replaced"},
       {"allocations", "nothing is allocated while ticking, working or receiving MIDI"},
       {"buffer", "work calls leave the sample buffer alone and return false"},
       {"texts", "value texts are null or NUL-terminated"},
@@ -59,6 +65,9 @@ const std::vector<CheckTitle>& SequenceInvariants() {
        "saved data is two target blocks and loads back to the same bytes (names cut to 127 "
        "characters)"},
       {"dialog", "the Assign dialog opens and its texts fit their 128-byte buffers"},
+      {"asked",
+       "texts and saves asked on two more threads during ticks, work and MIDI are NUL-terminated "
+       "and two target blocks"},
       {"reentry",
        "targets calling back (work, tick, MIDI, tracks, stop, save, texts, commands) from their "
        "tick, attributes and texts: no step plays from inside a send, nothing nests without bound"},
@@ -71,6 +80,83 @@ const std::vector<CheckTitle>& SequenceInvariants() {
   return invariants;
 }
 
+// Two threads that ask a machine's texts and save it while the sequence's thread is in a tick,
+// work call or MIDI note of it, and note what was wrong. Between calls they wait, out of every
+// machine, so that the song may change.
+class World::Askers {
+ public:
+  explicit Askers(int params) : params_(params) {
+    for (std::thread& t : threads_) t = std::thread([this] { Run(); });
+  }
+  ~Askers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Asks `m` until the call returns; then what was wrong.
+  template <typename F>
+  void During(Machine& m, F call, std::vector<std::string>& wrong) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      asked_ = &m;
+    }
+    wake_.notify_all();
+    call();
+    std::unique_lock<std::mutex> lock(mutex_);
+    asked_ = nullptr;
+    idle_.wait(lock, [this] { return inside_ == 0; });
+    if (unterminated_) wrong.push_back("a text asked on another thread had no NUL in 4096 bytes");
+    if (!badSave_.empty()) wrong.push_back(badSave_);
+    unterminated_ = false;
+    badSave_.clear();
+  }
+
+ private:
+  void Run() {
+    for (int n = 0;; ++n) {
+      Machine* m;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || asked_ != nullptr; });
+        if (stop_) return;
+        m = asked_;
+        ++inside_;
+      }
+      const int position = n % (params_ + 2) - 1;
+      const bool ends = TextEnds(m->Calls().TextForValue(position, n * 7 % 300));
+      std::string bad;
+      if (n % 4 == 0) {
+        OutputStream out;
+        m->Calls().Save(out.Raw());
+        const std::vector<std::uint8_t>& bytes = out.Bytes();
+        tessary::SavedTarget note, velocity;
+        if (bytes.empty() || bytes[0] != KitImplementation::kDataVersion ||
+            !tessary::DecodeTargets({bytes.begin() + 1, bytes.end()}, note, velocity))
+          bad = "saved on another thread [" + tessary::SavedDataText(bytes) +
+                "], not the kit's byte and two target blocks";
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      unterminated_ |= !ends;
+      if (badSave_.empty()) badSave_ = bad;
+      if (--inside_ == 0) idle_.notify_all();
+    }
+  }
+
+  const int params_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  Machine* asked_ = nullptr;
+  int inside_ = 0;
+  bool stop_ = false;
+  bool unterminated_ = false;
+  std::string badSave_;
+  std::thread threads_[2];
+};
+
 struct World::Effects {
   long allocations = 0;
   bool bufferTouched = false;
@@ -78,6 +164,7 @@ struct World::Effects {
   bool textUnterminated = false;
   std::vector<std::string> saved;   // what was wrong with a save
   std::vector<std::string> dialog;  // what was wrong with the dialog
+  std::vector<std::string> asked;   // what was wrong with texts and saves of other threads
 };
 
 World::World(const ValidateSubject& subject)
@@ -91,14 +178,24 @@ World::World(const ValidateSubject& subject)
   triggerIndex_ = tessary::FindStepParameters(desc).trigger;
 }
 
+World::~World() = default;
+
 Machine* World::Sequencer(const std::string& name) const {
   Machine* m = song_.Find(name);
   return m != nullptr && !m->IsBuiltin() ? m : nullptr;
 }
 
+// In the rounding mode of the sequence, while the askers (if any) ask the machine.
 template <typename F>
-void World::Counted(Effects& effects, F call) {
-  effects.allocations += reentry_.Counted(call);
+void World::Counted(Machine& m, Effects& effects, F call) {
+  auto counted = [&] {
+    RoundingScope rounding(rounding_);
+    effects.allocations += reentry_.Counted(call);
+  };
+  if (askers_)
+    askers_->During(m, counted, effects.asked);
+  else
+    counted();
 }
 
 void World::FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values) const {
@@ -125,7 +222,7 @@ bool World::Work(Machine& m, int samples, Effects& effects) {
   const auto used = buffer_.begin() + static_cast<std::ptrdiff_t>(size);
   std::fill(buffer_.begin(), used, Machine::kWorkMarker);
   bool result = false;
-  Counted(effects,
+  Counted(m, effects,
           [&] { result = m.Calls().Work(buffer_.data() + kBufferGuard, n, Machine::kWorkMode); });
   for (auto f = buffer_.begin(); f != used; ++f)
     effects.bufferTouched |= *f != Machine::kWorkMarker;
@@ -142,7 +239,10 @@ void World::Execute(const Op& op, Effects& fx) {
       if (song_.Find(op.machine)) return;
       MachineOptions options;
       if (op.c != 1) options.savedData = KitImplementation::Framed(op.bytes);
-      options.endOfData = op.a == 1 ? EndOfData::kLeaveUntouched : EndOfData::kZeroFill;
+      options.endOfData = op.a == 1   ? EndOfData::kLeaveUntouched
+                          : op.a == 2 ? EndOfData::kFillFF
+                          : op.a == 3 ? EndOfData::kFillCD
+                                      : EndOfData::kZeroFill;
       options.tracks = op.b;
       options.currentMachine = op.d == 1   ? CurrentAnswer::kNull
                                : op.d == 2 ? CurrentAnswer::kForeignRecord
@@ -176,6 +276,25 @@ void World::Execute(const Op& op, Effects& fx) {
       if (op.machine != ProbePreset().name && op.other != ProbePreset().name)
         song_.Rename(op.machine, op.other);
       return;
+    case OpKind::kRounding:
+      rounding_ = kRoundings[((op.a % 4) + 4) % 4];
+      return;
+    case OpKind::kBoxAssign:
+      boxChoice_.reset();
+      if (op.a == 1 && dialog_) {
+        auto entry = [&](std::size_t at) {
+          return op.values.size() < at + 2 || op.values[at] == 0
+                     ? std::string()
+                     : tessary::EntryStart(static_cast<char>(op.values[at]), op.values[at + 1]);
+        };
+        boxChoice_ = AssignChoice::Pressing(op.other, entry(0), entry(2), true);
+      }
+      return;
+    case OpKind::kAskers:
+      if (op.a == 1 && !askers_)
+        askers_ = std::make_unique<Askers>(subject_.library->Description().ParamCount());
+      if (op.a != 1) askers_.reset();
+      return;
     case OpKind::kNullName:
       if (Machine* m = song_.Find(op.machine); m && op.machine != ProbePreset().name)
         m->AnswerNameAsNull(op.a == 1);
@@ -195,14 +314,14 @@ void World::Execute(const Op& op, Effects& fx) {
       ValueFrame frame = m->Frame();
       FillFrame(frame, op.values);
       song_.SetSamplesPerTick(op.a);
-      Counted(fx, [&] { m->Tick(frame); });
+      Counted(*m, fx, [&] { m->Tick(frame); });
       return;
     }
     case OpKind::kWork:
       Work(*m, op.a, fx);
       return;
     case OpKind::kMidi:
-      Counted(fx, [&] { m->MidiNote(op.a, op.b, op.c); });
+      Counted(*m, fx, [&] { m->MidiNote(op.a, op.b, op.c); });
       return;
     case OpKind::kChannel:
       if (!m->Desc().attributes.empty()) m->SetAttribute(0, op.a);
@@ -249,7 +368,7 @@ void World::Execute(const Op& op, Effects& fx) {
       ValueFrame frame = m->Frame();
       for (std::size_t i = 0; i + 1 < op.values.size(); i += 2) {
         if (triggerIndex_ >= 0) frame.Global(triggerIndex_, op.values[i]);
-        Counted(fx, [&] { m->Tick(frame); });
+        Counted(*m, fx, [&] { m->Tick(frame); });
         Work(*m, op.values[i + 1], fx);
       }
       return;
@@ -296,19 +415,61 @@ void World::Apply(const Op& op, int index, Findings& findings) {
   const std::size_t problemsBefore = song_.Problems().size();
   std::vector<MessageBoxRecord> boxes;
   Effects fx;
+  // The machines whose box the user answered in this call, with the names their targets hold
+  // after that OK: a later box of theirs about any other name would be about a target the user
+  // replaced.
+  std::vector<std::pair<std::string, std::vector<std::string>>> answered;
+  std::string afterAnswer;
+  // Installed for this operation alone (which may itself turn the answering off).
+  const std::optional<AssignChoice> choice = boxChoice_;
+  if (choice)
+    SetBoxHandler([&](const MessageBoxRecord& box) {
+      // Only a box that names the machine of this operation is answered and judged: one that
+      // does not know its own name (a failing CurrentMachine, a host answering no name) or a
+      // machine called back from a target's call may name another or none.
+      if (!tessary::IsNotFoundBox(box)) return;
+      const std::string name = tessary::NotFoundBoxMachine(box);
+      Machine* m = name == op.machine ? Sequencer(name) : nullptr;
+      if (m == nullptr) return;
+      for (const auto& [machine, kept] : answered)
+        if (machine == name) {
+          // Compared as a box's line shows them (a name may hold a line end or a backslash).
+          const std::string missing = OnOneLine(tessary::NotFoundBoxMissing(box));
+          const bool held = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+            return OnOneLine(k) == missing;
+          });
+          if (afterAnswer.empty() && !held) afterAnswer = FormatMessageBox(box);
+          return;
+        }
+      Reentry::Attributed(false, [&] {
+        const std::vector<std::string> wrong = AssignThroughDialog(*m, *subject_.library, *choice);
+        fx.dialog.insert(fx.dialog.end(), wrong.begin(), wrong.end());
+        tessary::SavedTarget note, velocity;
+        std::vector<std::string> kept;
+        if (tessary::DecodeTargets(m->SaveMachineData(), note, velocity))
+          for (const tessary::SavedTarget* t : {&note, &velocity})
+            if (t->assigned) kept.push_back(t->name);
+        answered.emplace_back(name, std::move(kept));
+      });
+    });
   {
     // Outermost: the captures of the song's own calls nest inside it and allocate nothing.
     MessageBoxCapture capture(boxes);
     CallScope scope(label_.c_str());
     Execute(op, fx);
   }
+  if (choice) SetBoxHandler({});
   const std::string at = "operation " + std::to_string(index) + " (" + FormatOp(op) + ")";
   const std::vector<std::string> damage = targets_.GuardDamage();
   if (!damage.empty()) Found(findings, "guards", index, "after " + at + ": " + damage.front());
   const Reentry::Seen back = reentry_.Take();
   for (const MessageBoxRecord& box : boxes)
-    if (!Allowed(op, box, back))
+    if (!Allowed(op, box, back) && !(choice && tessary::IsDialogBox(box)))
       Found(findings, "boxes", index, at + " raised " + FormatMessageBox(box));
+  if (!afterAnswer.empty())
+    Found(findings, "boxes", index,
+          at + ": after OK in the could-not-be-found box, a box about what it replaced: " +
+              afterAnswer);
   fx.dialog.insert(fx.dialog.end(), back.dialogProblems.begin(), back.dialogProblems.end());
   if (const Machine* nested = targets_.NestedSend())
     Found(findings, "reentry", index,
@@ -329,6 +490,7 @@ void World::Apply(const Op& op, int index, Findings& findings) {
     Found(findings, "texts", index, at + " gave a text without a NUL in 4096 bytes");
   if (!fx.saved.empty()) Found(findings, "saved", index, at + ": " + fx.saved.front());
   if (!fx.dialog.empty()) Found(findings, "dialog", index, at + ": " + fx.dialog.front());
+  if (!fx.asked.empty()) Found(findings, "asked", index, "during " + at + ": " + fx.asked.front());
   const std::vector<std::string> problems = song_.Problems();
   if (problems.size() > problemsBefore)
     Found(findings, "host", index, at + ": " + problems[problemsBefore]);
@@ -360,7 +522,7 @@ void World::CheckPlayable(int index, Findings& findings) {
       Work(*fresh, 64, fx);  // the first work call only marks that work has begun
       ValueFrame frame = fresh->Frame();
       frame.Global(triggerIndex_, 0).Track(0, 0, 81).Track(0, 1, 200);
-      Counted(fx, [&] { fresh->Tick(frame); });  // resolves both targets, arms step 0
+      Counted(*fresh, fx, [&] { fresh->Tick(frame); });  // resolves both targets, arms step 0
       const int before = targets_.Ticks(probe);
       Work(*fresh, 64, fx);
       const int ticks = targets_.Ticks(probe) - before;

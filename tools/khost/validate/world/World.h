@@ -4,12 +4,15 @@
 // only the first operation that broke it.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "khost/Validate.h"
 #include "validate/Isolation.h"
 #include "validate/Report.h"
+#include "validate/Rounding.h"
 #include "validate/world/Dialog.h"
 #include "validate/world/Ops.h"
 #include "validate/world/Reentry.h"
@@ -23,6 +26,7 @@ const std::vector<CheckTitle>& SequenceInvariants();
 class World {
  public:
   explicit World(const ValidateSubject& subject);
+  ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
@@ -38,14 +42,19 @@ class World {
   Machine* Sequencer(const std::string& name) const;
   // Runs a call that must not allocate, counting what it does.
   template <typename F>
-  void Counted(Effects& effects, F call);
+  void Counted(Machine& m, Effects& effects, F call);
   void Callback(const Op& op);
   void FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values) const;
   bool Work(Machine& m, int samples, Effects& effects);
   void Found(Findings& findings, const char* check, int index, const std::string& detail);
 
+  class Askers;
+
   ValidateSubject subject_;
   bool dialog_;
+  Rounding rounding_ = Rounding::kNearest;
+  std::unique_ptr<Askers> askers_;         // while kAskers is on
+  std::optional<AssignChoice> boxChoice_;  // while kBoxAssign is on
   Song song_;
   Targets targets_;
   Reentry reentry_;
