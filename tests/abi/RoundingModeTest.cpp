@@ -23,8 +23,8 @@ constexpr int kVelMult = 7, kTrigger = 8, kVelocityText = 10;
 // Synth's track Velocity among its parameters: its global Note, its track Note, then Velocity.
 constexpr int kSynthVelocity = 2;
 
-// The specified steps onto 0 … 254, worked while the thread rounds to nearest.
-int Specified(int velMult, int v) {
+// The steps onto 0 … 254 as rounding to nearest works them, while the thread does.
+int Expected(int velMult, int v) {
   const float scale = static_cast<float>(velMult * 0.0078125);
   float x = static_cast<float>(v) / 254.0f * scale;
   if (x < 0.0f) x = 0.0f;
@@ -48,7 +48,7 @@ TEST_F(MachineRoundingTest, EveryModeSendsAndTextsTheVelocitiesOfRoundingToNeare
 
   for (const int velMult : {0, 1, 37, 64, 100, 127, 128, 129, 200, 254}) {
     std::vector<int> expected;
-    for (int v = 0; v <= 254; ++v) expected.push_back(Specified(velMult, v));
+    for (int v = 0; v <= 254; ++v) expected.push_back(Expected(velMult, v));
     rounding::InEveryState([&](const std::string& state) {
       rounding::Differences differ;
       for (int v = 0; v <= 254; ++v) {

@@ -31,10 +31,10 @@ const Target kTargets[] = {
     {"attribute -2000000000..2000000000", tkAttribute, 1, -2000000000, 2000000000},
 };
 
-// The specified steps, worked while the thread rounds to nearest: v ÷ 254 and its product with
+// The steps as rounding to nearest works them, while the thread does: v ÷ 254 and its product with
 // Vel Mult ÷ 128 to single precision, then onto the range in double precision, truncated.
-int32_t Specified(const Target& t, uint8_t velMult, int32_t v) {
-  EXPECT_EQ(rounding::Scope::Now(), 0u) << "the reference needs the thread rounding to nearest";
+int32_t Expected(const Target& t, uint8_t velMult, int32_t v) {
+  EXPECT_EQ(rounding::Now(), 0u) << "the reference needs the thread rounding to nearest";
   const float scale = static_cast<float>(velMult * 0.0078125);
   const float q = static_cast<float>(v) / 254.0f;
   float x = q * scale;
@@ -91,7 +91,7 @@ TEST_F(RoundingMode, EveryModeScalesAsRoundingToNearest) {
       m->playScale = static_cast<float>(velMult * 0.0078125);
       m->velScale = m->playScale;
       std::vector<int32_t> expected;
-      for (int32_t v = 0; v <= 254; ++v) expected.push_back(Specified(t, velMult, v));
+      for (int32_t v = 0; v <= 254; ++v) expected.push_back(Expected(t, velMult, v));
       rounding::InEveryState([&](const std::string& state) {
         rounding::Differences differ;
         for (int32_t v = 0; v <= 254; ++v) {

@@ -1,5 +1,7 @@
 #include "validate/Rounding.h"
 
+#include <xmmintrin.h>
+
 #ifdef _WIN32
 #include <float.h>
 #else
@@ -24,6 +26,7 @@ unsigned Code(Rounding mode) {
 }
 unsigned Get() { return _controlfp(0, 0) & _MCW_RC; }
 void Set(unsigned code) { _controlfp(code, _MCW_RC); }
+void SetFlush(bool flush) { _controlfp(flush ? _DN_FLUSH : _DN_SAVE, _MCW_DN); }
 #else
 unsigned Code(Rounding mode) {
   switch (mode) {
@@ -39,6 +42,9 @@ unsigned Code(Rounding mode) {
 }
 unsigned Get() { return static_cast<unsigned>(std::fegetround()); }
 void Set(unsigned code) { std::fesetround(static_cast<int>(code)); }
+void SetFlush(bool flush) {
+  _mm_setcsr(flush ? (_mm_getcsr() | kFlushBits) : (_mm_getcsr() & ~kFlushBits));
+}
 #endif
 
 }  // namespace
@@ -63,7 +69,37 @@ Rounding CurrentRounding() {
   return Rounding::kNearest;
 }
 
-RoundingScope::RoundingScope(Rounding mode) : before_(Get()) { Set(Code(mode)); }
-RoundingScope::~RoundingScope() { Set(before_); }
+std::uint32_t SseState() { return _mm_getcsr() & (kRoundingField | kFlushBits); }
+
+std::uint32_t SseStateOf(Rounding mode, bool flush) {
+  std::uint32_t field = 0x0000;
+  switch (mode) {
+    case Rounding::kTowardZero:
+      field = 0x6000;
+      break;
+    case Rounding::kUpward:
+      field = 0x4000;
+      break;
+    case Rounding::kDownward:
+      field = 0x2000;
+      break;
+    default:
+      break;
+  }
+  return field | (flush ? kFlushBits : 0);
+}
+
+RoundingScope::RoundingScope(Rounding mode, bool flush) : before_(Get()), sseBefore_(_mm_getcsr()) {
+  Set(Code(mode));
+  SetFlush(flush);
+}
+
+RoundingScope::~RoundingScope() {
+  Set(before_);
+#ifdef _WIN32
+  SetFlush(false);  // the x87 unit's part; the SSE word comes back whole below
+#endif
+  _mm_setcsr(sseBefore_);
+}
 
 }  // namespace khost::validate
