@@ -238,21 +238,22 @@ void KH_THISCALL BuiltinMachine::ApplyAttributes(void* self) {
 }
 
 void KH_THISCALL BuiltinMachine::SetTrackCount(void* self, int count) {
+  HostWork own;
   Of(self).trackCount_ = count;
 }
 void KH_THISCALL BuiltinMachine::MidiNoteIn(void*, int, int, int) {}
 
-// Formatted as TextFor does, in place (a machine may ask it from inside its tick or work) and in a
-// buffer of the asking thread's own (texts may be asked from any thread).
+// TextFor's text, in a string of the asking thread's own (texts may be asked from any thread).
+// What it allocates is our host's work (HostWork), not the machine's that asked.
 const char* KH_THISCALL BuiltinMachine::TextForValue(void* self, int position, int value) {
   HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.textRequests_.emplace_back(position, value);
   m.Notify(CallKind::kTextForValue);
   if (position < 0 || position >= m.desc_.ParamCount()) return nullptr;
-  thread_local char text[256];
-  std::snprintf(text, sizeof text, "%s %d", m.desc_.Param(position).label.c_str(), value);
-  return text;
+  thread_local std::string text;
+  text = TextFor(m.desc_.Param(position), value);
+  return text.c_str();
 }
 
 void* KH_THISCALL BuiltinMachine::NullPointer(void*) { return nullptr; }

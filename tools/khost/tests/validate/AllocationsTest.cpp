@@ -78,6 +78,8 @@ std::vector<Op> TextFromATargetsTick(const khost::MachineDesc& desc) {
 }
 
 TEST(AllocationsTest, TheHostsOwnTargetsAreNotCountedAgainstTheMachine) {
+  if (khost::CurrentAllocationCounter() == nullptr)
+    GTEST_SKIP() << "this build counts no allocations";
   std::string error;
   const khost::ValidateSubject subject = FaultySubject(Fault::kNone, error);
   ASSERT_TRUE(subject.library) << error;

@@ -172,7 +172,7 @@ void SeenAtOnce(const ValidateSubject& subject, Findings& findings) {
     if (m == nullptr) return findings.Add({check, -1, "could not set up the song"});
   const tessary::StepParameters step = tessary::FindStepParameters(machines[0]->Desc());
   const int note = static_cast<int>(machines[0]->Desc().globals.size()) + step.note;
-  const std::string onT = BuiltinSpec::Synth().globals[0].label + " 81";
+  const std::string onT = BuiltinMachine::TextFor(t->Desc().globals[0], 81);
   const std::string onU = BuiltinMachine::TextFor(u->Desc().globals[0], 81);
 
   Tally fresh;

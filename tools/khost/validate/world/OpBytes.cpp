@@ -20,8 +20,9 @@ namespace {
 constexpr std::size_t kMostValues = 4096;
 constexpr std::size_t kMostBytes = 1 << 17;
 constexpr int kKinds = static_cast<int>(OpKind::kBoxAssign) + 1;
-// The kinds from kRounding on came later: they take the highest bytes, so that every input found
-// before them (whose kind bytes were taken modulo the earlier kinds) decodes as it did.
+// The kinds from kRounding on came later: they take the highest bytes, so that an input found
+// before them (whose kind bytes were taken modulo the earlier kinds) decodes as it did unless it
+// holds one of those bytes.
 constexpr int kEarlierKinds = static_cast<int>(OpKind::kRounding);
 constexpr int kLaterFrom = 256 - (kKinds - kEarlierKinds);
 
