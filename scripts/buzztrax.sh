@@ -188,7 +188,7 @@ GDB
 check_play() {
   local what="$1" log="$2" output="$3"
   local file
-  file="$(ls "$output".* 2>/dev/null | head -1)"
+  file="$(ls "$output".* 2>/dev/null | head -1 || true)"
   [ -n "$file" ] && [ "$(stat -c %s "$file")" -gt 4096 ] ||
     fail "$what: no encoded file $output.* ($(ls "$work"))"
   grep -aq 'segmentation fault\|SIGSEGV' "$log" && fail "$what: the host crashed"

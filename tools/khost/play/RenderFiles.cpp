@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "play/ReceivedNotes.h"
@@ -200,8 +202,9 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
     ok =
         ok && smf_track_add_eot_pulses(track, pulse(std::int64_t{t.ticks} * t.samplesPerTick)) == 0;
   }
-  // libsmf saves to a named file alone.
-  char path[] = "/tmp/khost-midi-XXXXXX";
+  // libsmf saves to a named file alone: one of the system's temporary folder (TMPDIR).
+  std::string name = (std::filesystem::temp_directory_path() / "khost-midi-XXXXXX").string();
+  char* path = name.data();
   const int fd = ok ? mkstemp(path) : -1;
   if (ok && fd < 0) error = "cannot make a temporary file for the MIDI file";
   if (fd >= 0) {
