@@ -1,35 +1,36 @@
 #!/usr/bin/env bash
-# Every test, in this order: the sources in the tree's style (.clang-format); the native build's;
-# the same under AddressSanitizer and UndefinedBehaviorSanitizer; what the dialog's thread shares
-# with tick and work under ThreadSanitizer; the committed fuzz inputs replayed; the Windows build's under Wine and the
-# release archive made from it; the dialog's picture; two more builds of the release from clean
-# clones, which must give the same bytes; the release DLL in an independent host, Debian's
-# Buzztrax. Each build is a CMake preset (CMakePresets.json).
+# Every test, in this order: the sources in the tree's style (.clang-format), before anything is
+# built; the native build's; the same under AddressSanitizer and UndefinedBehaviorSanitizer; what
+# the dialog's thread shares with tick and work under ThreadSanitizer; the committed fuzz inputs
+# replayed; the Windows build's under Wine and the release archive made from it; the dialog's
+# picture; two more builds of the release from clean clones, which must give the same bytes; the
+# release DLL in an independent host, Debian's Buzztrax. Each build is a CMake preset
+# (CMakePresets.json), each sanitizer's, fuzzer's and the Windows one's a workflow that runs its
+# tests. CTEST_PARALLEL_LEVEL says how many tests run side by side (default: every processor).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh"
 cd "$root"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+"$root/scripts/setup.sh"
 
 echo "== the sources in the style of .clang-format"
 "$root/scripts/format.sh" --check
 
+"$root/scripts/build.sh"
+
 echo "== native tests"
-ctest --preset native -j "$(nproc)"
+ctest --preset native
 
 # The sanitizer build runs every test program and `khost validate` against its own library, whose
 # battery then meets the machine under both sanitizers.
 echo "== native tests and the validator under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset asan
 
+# Each test program of the build and the validator, whose threads ask texts, saves and dialogs
+# while ticks, work and MIDI run, scripted and in its sequences, each check in a process that a
+# race report ends (TSAN_OPTIONS=halt_on_error=1, the test preset's).
 echo "== the handover between the dialog and tick and work, and the validator, under ThreadSanitizer"
 cmake --workflow --preset tsan
-for program in kt_machine_tests kt_ui_tests; do
-  TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/bin/$program" --gtest_brief=1
-done
-# The validator there too: texts, saves and dialogs asked from other threads while ticks, work and
-# MIDI run, scripted and in its sequences, each check in a process that a race report ends.
-(cd "$root/build/tsan/bin" &&
-  TSAN_OPTIONS=halt_on_error=1 ./khost validate "./Korvex Tessary.so" --ticks 4000)
 
 # Each committed input once, the same on every run; open-ended fuzzing is scripts/fuzz.sh.
 echo "== the fuzz targets on their committed inputs"

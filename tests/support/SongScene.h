@@ -40,7 +40,8 @@ inline void AppendInt32(Bytes& to, int32_t v) {
 // One target block as saved: version, marker, then name, index and kind when assigned.
 inline Bytes Block(const std::string& name, int32_t index, int32_t kind, uint8_t marker = 0xFF) {
   Bytes b{1, marker};
-  b.insert(b.end(), name.begin(), name.end());
+  // Byte by byte: GCC 12 takes an insert of the name's range for a write out of bounds.
+  for (char c : name) b.push_back(static_cast<uint8_t>(c));
   b.push_back(0);
   AppendInt32(b, index);
   AppendInt32(b, kind);

@@ -169,7 +169,9 @@ TEST(RefusedTarget, LoadedFromASong) {
     seq.ProcessTick();
     song.ExpectUntouched(c.what, ", from saved data");
     // A kept record is saved as it was loaded; the song loses nothing.
-    if (OnlyRowsLie(c.damage)) EXPECT_EQ(song.host.Save(seq), saved) << c.what;
+    if (OnlyRowsLie(c.damage)) {
+      EXPECT_EQ(song.host.Save(seq), saved) << c.what;
+    }
   }
 }
 

@@ -99,11 +99,15 @@ HWND FindWindowTitled(const std::string& title) {
 }
 
 HWND WaitForWindow(const std::string& title, int milliseconds) {
-  for (int i = 0; i < milliseconds; ++i) {
+  // The clock, not the polls: Sleep(1) lasts a timer tick, up to 15.6 ms on Windows (a millisecond
+  // under Wine). Unsigned differences of GetTickCount stay right across its wrap after 49 days.
+  const DWORD limit = milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0;
+  const DWORD start = GetTickCount();
+  for (;;) {
     if (HWND found = FindWindowTitled(title)) return found;
+    if (GetTickCount() - start >= limit) return nullptr;
     Sleep(1);
   }
-  return nullptr;
 }
 
 bool IsMessageBox(HWND dialog) {

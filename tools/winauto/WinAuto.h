@@ -16,8 +16,8 @@ namespace winauto {
 std::vector<HWND> VisibleDialogs();
 // The first visible top-level window of this process with this title; null when there is none.
 HWND FindWindowTitled(const std::string& title);
-// The same, polled every millisecond for at most `milliseconds`: the call that should show it may
-// fail to, and then the caller goes on instead of hanging.
+// The same, polled about every millisecond until `milliseconds` have passed by the clock: the call
+// that should show it may fail to, and then the caller goes on instead of hanging.
 HWND WaitForWindow(const std::string& title, int milliseconds = 20000);
 
 // A dialog of statics and buttons alone; one with lists (the assignment dialog) is not.

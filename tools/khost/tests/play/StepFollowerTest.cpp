@@ -88,7 +88,9 @@ TEST_P(StepFollowerTest, PlaysTheStepsTheMachinePlays) {
       ASSERT_EQ(ticks.size(), call.steps.size());
       for (std::size_t k = 0; k < ticks.size(); ++k) {
         const std::int32_t received = synth.Builtin()->Global(ticks[k], 0);
-        if (received >= 1 && received <= 8) EXPECT_EQ(received, call.steps[k] + 1) << k;
+        if (received >= 1 && received <= 8) {
+          EXPECT_EQ(received, call.steps[k] + 1) << k;
+        }
       }
     }
     steps += static_cast<int>(call.steps.size());

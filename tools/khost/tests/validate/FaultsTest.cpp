@@ -87,7 +87,9 @@ TEST_P(FaultTest, FailsTheChecksItBreaks) {
   ASSERT_TRUE(subject.library) << error;
   const Lines lines = RunGroup(c, subject);
   // (The past-end group is one check: its fault leaves nothing to pass.)
-  if (c.group != PastEnd) EXPECT_GT(lines.passed, 0) << lines.text;
+  if (c.group != PastEnd) {
+    EXPECT_GT(lines.passed, 0) << lines.text;
+  }
   if (c.failing.empty()) {
     EXPECT_TRUE(lines.failed.empty()) << lines.text;
   }
