@@ -35,7 +35,7 @@ build() {
     KT_CMAKE_OPTIONS=-DKT_BUILD_TESTS=OFF KT_BUILD_TARGETS=kt_release_files "${as[@]}" bash -c '
       umask "$1" && cd "$2" && {
         scripts/build.sh win32 &&
-        cpack --config build/win32/CPackConfig.cmake -G ZIP -B build/release
+        cpack --preset release
       } >"$HOME/build.log" 2>&1 || { cat "$HOME/build.log" >&2; exit 1; }' _ "$mask" "$folder"
 }
 
