@@ -14,10 +14,8 @@ export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 # shellcheck source=display.sh
 . "$root/scripts/display.sh"
-# The prefix of the win32 test preset.
+# The prefix of the win32 test preset, for check-release.sh.
 export KT_WINEPREFIX="$root/build/wineprefix"
-# The first start of a prefix sets it up; do it once before the tests run side by side.
-"$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
 rm -rf "$out"
 echo "== the Windows build, its tests under Wine, the release archive"
 (cd "$root" && cmake --workflow --preset release)
