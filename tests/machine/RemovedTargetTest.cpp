@@ -50,8 +50,12 @@ class RemovedTarget : public playback::PlaybackSong, public ::testing::WithParam
     EXPECT_EQ(synth->globals.Snapshot(), std::vector<uint8_t>(synth->globals.size(), kPattern));
     EXPECT_TRUE(synth->GuardsIntact());
     ASSERT_EQ(other->calls.size(), NoteRemoved() && VelRemoved() ? 0u : 1u);
-    if (!NoteRemoved()) EXPECT_EQ(other->calls[0].tracks[0], playback::kFirstNote + step);
-    if (!VelRemoved()) EXPECT_EQ(other->calls[0].tracks[1], 254);
+    if (!NoteRemoved()) {
+      EXPECT_EQ(other->calls[0].tracks[0], playback::kFirstNote + step);
+    }
+    if (!VelRemoved()) {
+      EXPECT_EQ(other->calls[0].tracks[1], 254);
+    }
     other->calls.clear();
   }
 

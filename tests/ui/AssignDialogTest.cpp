@@ -294,10 +294,12 @@ TEST(AssignDialog, OkTakesTheChoicesCancelChangesNothing) {
     song.Press(d, c.button);
     EXPECT_EQ(song.Describe(*s.noteTarget), c.note);
     EXPECT_EQ(song.Describe(*s.velTarget), c.vel);
-    if (c.button == kCancelButton)
-      for (int i = 0; i < 2; ++i)
+    if (c.button == kCancelButton) {
+      for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(std::memcmp(before[i].data(), records[i], sizeof *records[i]), 0)
             << "record " << i << " changed";
+      }
+    }
   }
 }
 
