@@ -12,6 +12,7 @@ cd "$root"
 
 echo "== the sources in the style of .clang-format"
 "$root/scripts/format.sh" --check
+"$root/scripts/check-includes.sh"
 
 echo "== native tests"
 ctest --preset native -j "$(nproc)"

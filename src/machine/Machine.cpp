@@ -5,13 +5,6 @@
 #include "target/InterfaceSlot.h"
 #include "target/TargetParam.h"
 
-namespace {
-
-// The records' call back when they change themselves.
-void RecordsChanged(void* machine) { static_cast<mi*>(machine)->TargetsChanged(); }
-
-}  // namespace
-
 mi::mi() {
   globalValues = &gvals;
   trackValues = tvals;
@@ -45,9 +38,8 @@ void mi::OnInitialise(CMachineDataInput* input) {
   kitImpl->SetMode(1);
   thisMachine = host->CurrentMachine();
   FindInterfaceSlot(thisMachine, this);
-  const CTargetParam::ChangeCall changed{&RecordsChanged, this};
-  noteTarget = new (std::nothrow) CTargetParam(host, thisMachine, changed);
-  velTarget = new (std::nothrow) CTargetParam(host, thisMachine, changed);
+  noteTarget = new (std::nothrow) CTargetParam(host, thisMachine, &recordsChanged);
+  velTarget = new (std::nothrow) CTargetParam(host, thisMachine, &recordsChanged);
   if (input != nullptr) {
     // A failed first load does not keep the second from reading on.
     if (noteTarget != nullptr) noteTarget->Load(input);

@@ -152,6 +152,9 @@ class mi final : public CMDKMachineInterface {
 
   // The dialog's choice in, the records out (machine/TargetHandover.h).
   TargetHandover handover;
+  // What the records call when they change themselves: TargetsChanged.
+  const CTargetParam::ChangeCall recordsChanged{
+      [](void* machine) { static_cast<mi*>(machine)->TargetsChanged(); }, this};
   // A step is being written into the targets.
   bool sending = false;
   // Counts every change of the clock made by a tick, a MIDI note or a stop, so that a step loop

@@ -30,9 +30,10 @@ CTargetParam::CTargetParam()
       machine(nullptr),
       paramIndex(0),
       kind(0),
-      changed_{nullptr, nullptr} {}
+      changed_(nullptr) {}
 
-CTargetParam::CTargetParam(CHostCallbacks* ownHost, CHostMachine* ownRecord, ChangeCall changed)
+CTargetParam::CTargetParam(CHostCallbacks* ownHost, CHostMachine* ownRecord,
+                           const ChangeCall* changed)
     : CTargetParam() {
   host = ownHost;
   ownMachine = ownRecord;
@@ -75,12 +76,12 @@ void CTargetParam::TakeAssignment(const CTargetParam& from) {
 
 CTargetParam CTargetParam::Detached() const {
   CTargetParam copy = *this;
-  copy.changed_ = ChangeCall{nullptr, nullptr};
+  copy.changed_ = nullptr;
   return copy;
 }
 
 void CTargetParam::Changed() {
-  if (changed_.call != nullptr) changed_.call(changed_.context);
+  if (changed_ != nullptr) changed_->call(changed_->context);
 }
 
 void CTargetParam::Bind(int32_t newKind, int32_t index) {

@@ -18,14 +18,17 @@ enum TargetKind : int32_t { tkGlobal = 1, tkTrack = 2, tkAttribute = 65 };
 class CTargetParam {
  public:
   // What a record calls when it changes itself (a load, an assignment, a check that lets it go):
-  // the owner's function and its argument, so that the owner can show the change at once.
+  // the owner's function and its argument, so that the owner can show the change at once. The
+  // owner keeps it for as long as its records live; a record holds only its address, so that a
+  // record's copies between threads stay as short as they are.
   struct ChangeCall {
     void (*call)(void* context);
     void* context;
   };
 
-  // OnInitialise, host thread: a record of the machine whose host record is ownRecord.
-  CTargetParam(CHostCallbacks* host, CHostMachine* ownRecord, ChangeCall changed);
+  // OnInitialise, host thread: a record of the machine whose host record is ownRecord; changed
+  // may be null (no one is told).
+  CTargetParam(CHostCallbacks* host, CHostMachine* ownRecord, const ChangeCall* changed);
   // An empty record that belongs to no machine: the dialog's working copies and the handover's.
   CTargetParam();
 
@@ -78,5 +81,5 @@ class CTargetParam {
  private:
   // Tells the owning machine that its records changed, so that the dialog and the texts see it.
   void Changed();
-  ChangeCall changed_;
+  const ChangeCall* changed_;
 };
