@@ -8,6 +8,7 @@ cd "$root"
 mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
 if [ "${1:-}" = "--check" ]; then
   clang-format --dry-run -Werror "${files[@]}"
+  python3 scripts/check-comments.py --self-test
   python3 scripts/check-comments.py
 else
   clang-format -i "${files[@]}"
