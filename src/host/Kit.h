@@ -1,7 +1,8 @@
 // The host maker's development kit, declared from the positions it fixes: the kit implementation
 // object that lives in the host, and the two base classes the machine derives from. The bases
 // hand the host's work, save and extension calls to the kit implementation, which calls back the
-// hooks of positions 19 to 24.
+// hooks of positions 19 to 24. The positions the bases override keep the tags of their declaration
+// (host/MachineInterface.h, which also says what the tags mean).
 #pragma once
 
 #include "host/HostCallbacks.h"

@@ -12,7 +12,8 @@
 //                  [ours]        this machine's own code (the host's and the kit's positions)
 //   On which       [ui]          a thread that shows windows: creation, removal, the command menu;
 //   thread:                      several may each run a dialog at once
-//                  [tick]        the thread that ticks the machine (Buzz's audio thread)
+//                  [tick]        the thread that ticks the machine (a host may tick on its audio
+//                                thread)
 //                  [audio]       the thread that renders the machine's blocks
 //                  [midi]        the thread that delivers MIDI input
 //                  [any]         any thread, also while any other call of the machine runs, this
