@@ -2,8 +2,8 @@
 # The folders of src/ include one another one way only: ui -> machine -> target -> host, and each
 # of them may use platform, the seam to Win32, which includes none of them. A lower folder that
 # must tell a higher one something takes a call from it instead of including it.
-#   scripts/check-includes.sh [ROOT]   checks ROOT/src (default: this tree); fails naming each
-#                                      include against the arrows
+#   scripts/check-includes.sh          the self-test below, then this tree's src
+#   scripts/check-includes.sh ROOT     checks ROOT/src; fails naming each include against the arrows
 #   scripts/check-includes.sh --self-test   shows that an include against the arrows fails
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -42,14 +42,17 @@ check() {
   return "$bad"
 }
 
-if [ "${1:-}" = "--self-test" ]; then
+self_test() {
   fixture="$(mktemp -d)"
   trap 'rm -rf "$fixture"' EXIT
   mkdir -p "$fixture/src/machine" "$fixture/src/target"
   printf '#include "target/TargetParam.h"\n#include "platform/Platform.h"\n' \
     >"$fixture/src/machine/Machine.cpp"
   printf '#include "target/TargetParam.h"\n#include "host/Kit.h"\n' >"$fixture/src/target/TargetParam.cpp"
-  check "$fixture" || { echo "self-test: the downward includes were refused" >&2; exit 1; }
+  check "$fixture" || {
+    echo "self-test: the downward includes were refused" >&2
+    exit 1
+  }
   printf '#include "machine/Machine.h"\n' >>"$fixture/src/target/TargetParam.cpp"
   if out="$(check "$fixture" 2>&1)"; then
     echo "self-test: target including machine/Machine.h passed" >&2
@@ -61,7 +64,13 @@ if [ "${1:-}" = "--self-test" ]; then
   }
   echo "self-test: an include against the arrows fails, naming it:"
   echo "  $out"
-  exit 0
-fi
+}
 
-check "${1:-$root}"
+case "${1:-}" in
+  --self-test) (self_test) ;;
+  "")
+    (self_test) >/dev/null
+    check "$root"
+    ;;
+  *) check "$1" ;;
+esac

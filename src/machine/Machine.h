@@ -66,7 +66,7 @@ class mi final : public CMDKMachineInterface {
   // Where each group lives:
   //   machine/Machine.cpp     creation, destruction, OnInitialise, OnSave, the targets' handover
   //   machine/TickIntake.cpp  ProcessTick, SetTrackCount, ClearSteps, StopPlayback
-  //   machine/StepClock.cpp   OnSamples, PlayDueSteps, PlayStep, SkipsOffSteps, ScaleVelocityFor
+  //   machine/StepClock.cpp   OnSamples, PlayDueSteps, PlayStep, ScaleVelocityFor
   //   machine/MidiInput.cpp   MidiNoteIn
   //   ui/Commands.cpp         RunCommand
   //   ui/ValueText.cpp        TextForValue

@@ -1,4 +1,7 @@
-// Identifiers shared by the dialog template and the code that drives it.
+// Identifiers shared by the dialog template (ui/AssignDialog.rc) and the code that drives it,
+// written here alone: the stand-in driver's ids (platform/standin/DialogDriver.h), which a host
+// includes or declares itself, are tied to them by static_assert in
+// platform/standin/StandInDialog.cpp, and khost's own declaration in tests/ui/DialogIdsTest.cpp.
 #pragma once
 
 #define IDD_ASSIGN 101
