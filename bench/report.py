@@ -12,6 +12,7 @@ With --write, the tables replace what stands between FILE's lines "<!-- begin KI
 import datetime
 import glob
 import json
+import math
 import os
 import re
 import sys
@@ -130,17 +131,33 @@ def size_table(results, unit):
     return lines
 
 
+def duration(ns):
+    for unit, scale in (("ms", 1e6), ("µs", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def share(fraction):
+    percent = fraction * 100
+    if percent >= 10:
+        return f"{percent:.0f} %"
+    # Two significant digits, without an exponent however small.
+    digits = max(1, 1 - math.floor(math.log10(percent))) if percent > 0 else 1
+    return f"{percent:.{digits}f} %"
+
+
 def budget_table(results):
     """Each work call as a share of the time the host has for a 256-sample block."""
     rows = [(name, value) for name, (value, _) in results.items() if name.startswith("Work/")]
     if not rows:
         return []
     head = ["work call", "time"] + [
-        f"of {BLOCK} samples at {rate / 1000:g} kHz ({BLOCK / rate * 1e3:.2f} ms)" for rate in RATES]
+        f"at {rate / 1000:g} kHz ({duration(BLOCK / rate * 1e9)})" for rate in RATES]
     lines = ["| " + " | ".join(head) + " |", "|---|" + "---:|" * (len(head) - 1)]
     for name, ns in rows:
-        shares = [f"{ns / (BLOCK / rate * 1e9) * 100:.3g} %" for rate in RATES]
-        lines.append("| " + " | ".join([name, number(ns, "ns")] + shares) + " |")
+        shares = [share(ns / (BLOCK / rate * 1e9)) for rate in RATES]
+        lines.append("| " + " | ".join([name, duration(ns)] + shares) + " |")
     return lines
 
 
