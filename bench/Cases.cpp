@@ -325,6 +325,38 @@ void AddPlayedStepCases(std::vector<Case>& cases) {
       }
 }
 
+// The reset's row copies alone, in a block of its own: a send's copies against plain memcpy calls.
+class Rows final : public Scene {
+ public:
+  using Fill = void (*)(uint8_t*, size_t, size_t);
+  Rows(Fill fill, size_t row, size_t rows) : fill_(fill), row_(row), block_(row * rows, 0) {}
+  void Run(int64_t n) override {
+    for (int64_t k = 0; k < n; ++k) fill_(Opaque(block_.data()), row_, block_.size());
+  }
+  int64_t TargetCalls() const override { return 0; }
+
+ private:
+  Fill fill_;
+  size_t row_;
+  std::vector<uint8_t> block_;
+};
+
+void AddRowCases(std::vector<Case>& cases) {
+  // The rows of the played steps' targets: 2 parameters of a byte, 8 of which two are words.
+  for (const size_t row : {2, 10})
+    for (const size_t rows : {16, 128}) {
+      const std::string name =
+          "Rows/" + std::to_string(rows) + " rows x " + std::to_string(row) + " bytes";
+      const auto bytes = static_cast<int64_t>(row * (rows - 1));
+      cases.push_back(
+          {name, [row, rows] { return std::make_unique<Rows>(FillRowsAsSendDoes, row, rows); }, 0,
+           bytes});
+      cases.push_back({name + "/memcpy floor",
+                       [row, rows] { return std::make_unique<Rows>(FillRowsByMemcpy, row, rows); },
+                       0, bytes});
+    }
+}
+
 void AddMidiCases(std::vector<Case>& cases) {
   cases.push_back({"MidiNoteIn/128 steps/key while playing, last step free",
                    [] {
@@ -371,6 +403,7 @@ std::vector<Case> MakeCases() {
   AddWorkCases(cases);
   AddTickCases(cases);
   AddPlayedStepCases(cases);
+  AddRowCases(cases);
   AddMidiCases(cases);
   AddTextCases(cases);
   return cases;

@@ -4,7 +4,18 @@
 
 #include <cstring>
 
+#include "target/Send.h"
+
 namespace bench {
+
+__attribute__((noinline)) void FillRowsByMemcpy(uint8_t* rows, size_t row, size_t total) {
+  for (size_t done = row; done < total; done *= 2)
+    std::memcpy(rows + done, rows, total - done < done ? total - done : done);
+}
+
+__attribute__((noinline)) void FillRowsAsSendDoes(uint8_t* rows, size_t row, size_t total) {
+  send::CopyFirstRow(rows, row, total);
+}
 
 namespace {
 
@@ -26,9 +37,7 @@ void SendReset(const FloorMachine& m) {
   auto* rows = static_cast<uint8_t*>(m.machine->trackValues);
   const auto row = static_cast<size_t>(
       StoreNoValues(rows, params + info->globalParamCount, info->trackParamCount) - rows);
-  const size_t total = row * static_cast<size_t>(info->trackMax);
-  for (size_t done = row; done < total; done *= 2)
-    std::memcpy(rows + done, rows, total - done < done ? total - done : done);
+  FillRowsByMemcpy(rows, row, row * static_cast<size_t>(info->trackMax));
 }
 
 void MemcpyReset(const FloorMachine& m) {

@@ -36,6 +36,12 @@ struct FloorStore {
   uint8_t value;
 };
 
+// Rows 1 … of a block of `total` bytes from its first row of `row` bytes, by copies doubling in
+// length: with plain memcpy calls (the send floor's way), and with the copies a send makes
+// (src/target/Send.h), to show whether the hand-made short copies there pay.
+void FillRowsByMemcpy(uint8_t* rows, size_t row, size_t total);
+void FillRowsAsSendDoes(uint8_t* rows, size_t row, size_t total);
+
 // Both targets on one machine: one reset, two stores, one call.
 void SendFloorOneMachine(const FloorMachine& m, FloorStore note, FloorStore velocity);
 void MemcpyFloorOneMachine(const FloorMachine& m, FloorStore note, FloorStore velocity);
