@@ -167,28 +167,15 @@ void PlayStep(Song& s, int64_t n) {
 }
 
 // A played step's floors (bench/Floor.h), `stepsPerRun` of them to a run.
-template <int32_t stepsPerRun>
-void SendFloorOne(Song& s, int64_t n) {
-  for (int64_t k = 0; k < n * stepsPerRun; ++k)
-    SendFloorOneMachine(s.floors[0], s.note, s.velocity);
+template <void (*floor)(const FloorMachine&, FloorStore, FloorStore), int32_t stepsPerRun = 1>
+void FloorOne(Song& s, int64_t n) {
+  for (int64_t k = 0; k < n * stepsPerRun; ++k) floor(s.floors[0], s.note, s.velocity);
 }
 
-template <int32_t stepsPerRun>
-void MemcpyFloorOne(Song& s, int64_t n) {
-  for (int64_t k = 0; k < n * stepsPerRun; ++k)
-    MemcpyFloorOneMachine(s.floors[0], s.note, s.velocity);
-}
-
-template <int32_t stepsPerRun>
-void SendFloorTwo(Song& s, int64_t n) {
-  for (int64_t k = 0; k < n * stepsPerRun; ++k)
-    SendFloorTwoMachines(s.floors[0], s.note, s.floors[1], s.velocity);
-}
-
-template <int32_t stepsPerRun>
-void MemcpyFloorTwo(Song& s, int64_t n) {
-  for (int64_t k = 0; k < n * stepsPerRun; ++k)
-    MemcpyFloorTwoMachines(s.floors[0], s.note, s.floors[1], s.velocity);
+template <void (*floor)(const FloorMachine&, FloorStore, const FloorMachine&, FloorStore),
+          int32_t stepsPerRun = 1>
+void FloorTwo(Song& s, int64_t n) {
+  for (int64_t k = 0; k < n * stepsPerRun; ++k) floor(s.floors[0], s.note, s.floors[1], s.velocity);
 }
 
 void ProcessTick(Song& s, int64_t n) {
@@ -253,10 +240,12 @@ void AddWorstWorkCases(std::vector<Case>& cases) {
   const int64_t bytes = kWorstSteps * (2 * BlockBytes(*LargestDescription()) + 2);
   const int64_t calls = 2 * kWorstSteps;
   cases.push_back({"Work/worst case", [] { return WorstSong(Work); }, calls, bytes, true});
-  cases.push_back({"Work/worst case/floor", [] { return WorstSong(SendFloorTwo<kWorstSteps>); },
-                   calls, bytes, true});
+  cases.push_back({"Work/worst case/floor",
+                   [] { return WorstSong(FloorTwo<SendFloorTwoMachines, kWorstSteps>); }, calls,
+                   bytes, true});
   cases.push_back({"Work/worst case/memcpy floor",
-                   [] { return WorstSong(MemcpyFloorTwo<kWorstSteps>); }, calls, bytes, true});
+                   [] { return WorstSong(FloorTwo<MemcpyFloorTwoMachines, kWorstSteps>); }, calls,
+                   bytes, true});
 }
 
 void AddWorkCases(std::vector<Case>& cases) {
@@ -275,9 +264,10 @@ void AddWorkCases(std::vector<Case>& cases) {
                      return s;
                    },
                    1, bytes});
-  cases.push_back({"Work/step due/floor", [] { return SynthSong(SendFloorOne<1>, 16); }, 1, bytes});
-  cases.push_back(
-      {"Work/step due/memcpy floor", [] { return SynthSong(MemcpyFloorOne<1>, 16); }, 1, bytes});
+  cases.push_back({"Work/step due/floor",
+                   [] { return SynthSong(FloorOne<SendFloorOneMachine>, 16); }, 1, bytes});
+  cases.push_back({"Work/step due/memcpy floor",
+                   [] { return SynthSong(FloorOne<MemcpyFloorOneMachine>, 16); }, 1, bytes});
   AddWorstWorkCases(cases);
 }
 
@@ -317,10 +307,16 @@ void AddPlayedStepCases(std::vector<Case>& cases) {
         };
         cases.push_back({name, [make] { return make(PlayStep); }, calls, bytes});
         cases.push_back({name + "/floor",
-                         [make, two] { return make(two ? SendFloorTwo<1> : SendFloorOne<1>); },
+                         [make, two] {
+                           return make(two ? FloorTwo<SendFloorTwoMachines>
+                                           : FloorOne<SendFloorOneMachine>);
+                         },
                          calls, bytes});
         cases.push_back({name + "/memcpy floor",
-                         [make, two] { return make(two ? MemcpyFloorTwo<1> : MemcpyFloorOne<1>); },
+                         [make, two] {
+                           return make(two ? FloorTwo<MemcpyFloorTwoMachines>
+                                           : FloorOne<MemcpyFloorOneMachine>);
+                         },
                          calls, bytes});
       }
 }
