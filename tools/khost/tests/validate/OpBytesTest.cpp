@@ -14,7 +14,6 @@ using khost::validate::DecodeOps;
 using khost::validate::EncodeOps;
 using khost::validate::FormatOp;
 using khost::validate::Op;
-using khost::validate::OpKind;
 
 const khost::MachineDesc& Desc() {
   static const khost::MachineDesc desc = [] {
