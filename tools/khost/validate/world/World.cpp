@@ -471,18 +471,17 @@ struct World::Judge {
   std::string at;       // the operation, as its findings name it
   bool answeringBoxes;  // the user answered boxes during it
 
-  void All() {
+  void CheckAll() {
     Guards();
     const Reentry::Seen back = w.reentry_.Take();
     Boxes(back);
-    fx.dialog.insert(fx.dialog.end(), back.dialogProblems.begin(), back.dialogProblems.end());
     Reentries(back);
     Untouched();
     Allocations();
     Buffer();
     Texts();
     Saved();
-    Dialog();
+    Dialog(back);
     Asked();
     Host();
   }
@@ -539,7 +538,9 @@ struct World::Judge {
     if (!fx.saved.empty()) Found("saved", at + ": " + fx.saved.front());
   }
 
-  void Dialog() {
+  // The dialogs of this call and of those called back.
+  void Dialog(const Reentry::Seen& back) {
+    fx.dialog.insert(fx.dialog.end(), back.dialogProblems.begin(), back.dialogProblems.end());
     if (!fx.dialog.empty()) Found("dialog", at + ": " + fx.dialog.front());
   }
 
@@ -576,7 +577,7 @@ void World::Apply(const Op& op, int index, Findings& findings) {
         index,
         "operation " + std::to_string(index) + " (" + text + ")",
         choice.has_value()}
-      .All();
+      .CheckAll();
 }
 
 void World::CheckPlayable(int index, Findings& findings) {

@@ -37,9 +37,9 @@ class World {
   Song& GetSong() { return song_; }
 
  private:
-  struct Effects;
-  struct Run;
-  struct Judge;
+  struct Effects;  // what one operation did
+  struct Run;      // runs each kind of operation
+  struct Judge;    // checks each invariant after an operation
   Machine* Sequencer(const std::string& name) const;
   // Runs a call that must not allocate, counting what it does.
   template <typename F>
@@ -55,8 +55,8 @@ class World {
   ValidateSubject subject_;
   bool dialog_;
   Rounding rounding_ = Rounding::kNearest;
-  std::unique_ptr<Askers> askers_;         // while kAskers is on
-  std::optional<AssignChoice> boxChoice_;  // while kBoxAssign is on
+  std::unique_ptr<Askers> askers_;         // while op::Askers is on
+  std::optional<AssignChoice> boxChoice_;  // while op::BoxAssign is on
   Song song_;
   Targets targets_;
   Reentry reentry_;
