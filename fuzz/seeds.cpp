@@ -64,7 +64,7 @@ op::Text Text(std::int32_t param, std::int32_t value) { return {"Seq0", param, v
 op::Channel Channel(std::int32_t value) { return {"Seq0", value}; }
 op::Tracks Tracks(std::int32_t count) { return {"Seq0", count}; }
 op::SaveLoad SaveLoad() { return {"Seq0"}; }
-op::AudioRounding Rounding(khost::validate::Rounding mode) { return {mode}; }
+op::AudioRounding RoundingFrom(khost::validate::Rounding mode) { return {mode}; }
 op::Askers Askers(bool on) { return {on}; }
 
 // The note a global's first entry, the velocity a track's second, of `machine`.
@@ -140,9 +140,9 @@ std::vector<Seed> Seeds() {
         Tick("Seq0", 1000, 0, 4), work, Midi(60, 100), Tracks(9), Work("Seq1", 256),
         Tick("Seq1", 1000, 0, 2), work, Askers(false), work}},
       {"rounding-modes",
-       {Add("Seq0", To("OddWord")), work, Rounding(Rounding::kTowardZero), Tick("Seq0", 1000, 0, 4),
-        work, Rounding(Rounding::kUpward), Tick("Seq0", 1000, 1, 4), work,
-        Rounding(Rounding::kDownward), Tick("Seq0", 1000, 2, 4), work}},
+       {Add("Seq0", To("OddWord")), work, RoundingFrom(Rounding::kTowardZero),
+        Tick("Seq0", 1000, 0, 4), work, RoundingFrom(Rounding::kUpward), Tick("Seq0", 1000, 1, 4),
+        work, RoundingFrom(Rounding::kDownward), Tick("Seq0", 1000, 2, 4), work}},
       {"past-the-end",
        [&] {
          std::vector<Op> ops;

@@ -6,6 +6,7 @@
 
 #include "khost/Library.h"
 #include "tessary/Tessary.h"
+#include "validate/Rng.h"
 #include "validate/world/Ops.h"
 #include "validate/world/Targets.h"
 

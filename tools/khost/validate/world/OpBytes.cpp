@@ -56,9 +56,8 @@ std::uint8_t KindByte(int kind) {
 // The operation of that kind, its fields as they start.
 template <std::size_t... I>
 Op OfKind(int kind, std::index_sequence<I...>) {
-  Op op;
-  ((kind == static_cast<int>(I) ? (op.emplace<I>(), true) : false) || ...);
-  return op;
+  static Op (*const make[])() = {[]() -> Op { return std::variant_alternative_t<I, Op>{}; }...};
+  return make[kind]();
 }
 
 // Every name the battery's songs use, and a few more.

@@ -6,6 +6,7 @@
 
 #include "tessary/SavedTargets.h"
 #include "tessary/Tessary.h"
+#include "validate/Rng.h"
 
 namespace khost::validate {
 

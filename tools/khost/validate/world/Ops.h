@@ -18,7 +18,6 @@
 #include "khost/Description.h"
 #include "khost/Song.h"
 #include "khost/Streams.h"
-#include "validate/Rng.h"
 #include "validate/Rounding.h"
 #include "validate/world/Targets.h"
 
