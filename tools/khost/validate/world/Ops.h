@@ -244,9 +244,9 @@ const std::vector<std::string>& SequencerNames();
 // Every name a song of the battery may hold (the presets', the sequencers', Probe's), and "Missing"
 // and "" that none holds.
 const std::vector<std::string>& SongNames();
-// The names a rename gives that no song holds otherwise, `count` of them.
-std::string RenamedName(int i);
+// The names a rename gives that no song holds otherwise: the ith of kRenamedNames.
 constexpr int kRenamedNames = 4;
+std::string RenamedName(int i);
 
 // `count` operations for a library with this description, drawn from `seed` alone (the draws are
 // the same on every platform).
