@@ -94,11 +94,7 @@ CANDIDATE = re.compile(r"[A-Za-z0-9_.+/{},*-]*[A-Za-z0-9_/}*]")
 
 # Stale names in comments of files that are being rewritten, which mends them: empty this list once
 # the rewrite lands (the check says when an entry finds nothing to excuse any more).
-EXEMPT = {
-    "tools/khost/validate/world/Ops.h": {"ValidateWorld.h"},
-    "tools/khost/validate/world/Reentry.h": {"ValidateTargets.h"},
-    "tools/khost/validate/world/World.h": {"ValidateTargets.h"},
-}
+EXEMPT = {}
 
 
 def tracked(root):
