@@ -118,7 +118,7 @@ std::unique_ptr<Song> MakeSong(Song::Loop loop, std::shared_ptr<fake::Descriptio
     fake::TestMachine& t = *s->targets[k];
     s->globalImages[k] = NoValueImage(d->globals, 1);
     s->trackImages[k] = NoValueImage(d->tracks, d->info()->trackMax);
-    s->floors[k] = FloorMachine{&t,
+    s->floors[k] = FloorMachine{t.Interface(),
                                 t.globals.data(),
                                 s->globalImages[k].data(),
                                 s->globalImages[k].size(),

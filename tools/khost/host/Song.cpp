@@ -128,7 +128,7 @@ ValueFrame& ValueFrame::Track(int track, int index, std::int32_t value) {
 // ---- Machine -----------------------------------------------------------------------------------
 
 Machine::Machine(Song& song, std::string name)
-    : song_(song), name_(std::move(name)), host_(song, *this) {}
+    : song_(song), name_(std::move(name)), record_(song.interfaceWord_), host_(song, *this) {}
 
 Machine::~Machine() { Destroy(); }
 
@@ -252,7 +252,7 @@ std::vector<std::uint8_t> Machine::SaveMachineData() {
 
 // ---- Song --------------------------------------------------------------------------------------
 
-Song::Song(int samplesPerTick) {
+Song::Song(int samplesPerTick, int interfaceWord) : interfaceWord_(interfaceWord) {
   timing_.sampleRate = 44100;
   timing_.beatsPerMinute = 126;
   timing_.ticksPerBeat = 4;
@@ -327,9 +327,9 @@ std::vector<Machine*> Song::Machines() const {
   return out;
 }
 
-bool Song::Rename(std::string_view name, const std::string& newName) {
+bool Song::Rename(std::string_view name, const std::string& newName, bool shareName) {
   Machine* m = Find(name);
-  if (!m || (newName != name && Find(newName))) return false;
+  if (!m || (!shareName && newName != name && Find(newName))) return false;
   m->name_ = newName;
   return true;
 }
