@@ -188,6 +188,8 @@ void Input::ReadBytes(void* destination, int32_t count) {
 
 Host::Host(int slot) : song_(khost::Song::kDefaultSamplesPerTick, slot), timing(song_.Timing()) {
   timing.samplesPerTick = 1000;
+  // The tests watch boxes themselves (support/MessageWatcher.h).
+  song_.SetCaptureMessageBoxes(false);
   library_ = khost::Library::FromFunctions(&LinkedGetInfo, &LinkedCreateMachine, "linked in");
 }
 

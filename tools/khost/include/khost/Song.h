@@ -253,6 +253,8 @@ class Song {
   CTimingInfo& Timing() { return timing_; }
   void SetSamplesPerTick(int samples) { timing_.samplesPerTick = samples; }
 
+  // Off: the song's calls leave message boxes to a watcher of the program's own (MessageBoxes.h).
+  void SetCaptureMessageBoxes(bool on) { captureBoxes_ = on; }
   // Message boxes raised during any machine call of this song, in order.
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
   std::vector<MessageBoxRecord> TakeMessageBoxes();
@@ -276,6 +278,7 @@ class Song {
 
   CTimingInfo timing_{};
   int interfaceWord_;
+  bool captureBoxes_ = true;
   std::deque<std::unique_ptr<Machine>> machines_;  // live and removed, in order of adding
   std::map<const CHostMachine*, Machine*> byRecord_;
   std::vector<MessageBoxRecord> messageBoxes_;
