@@ -80,6 +80,9 @@ Description::Description(std::vector<Param> g, std::vector<Param> t, std::vector
   desc.attributes = spec_.attributes;
   desc.fullName = desc.shortLabel = "Test";
   raw_ = std::make_unique<khost::RawDescription>(desc, "");
+  const khost::BlockLayout layout(desc);
+  globalBytes_ = layout.globalSize;
+  rowBytes_ = layout.rowSize;
 }
 
 const CMachineInfo* Description::info() const {
@@ -95,18 +98,6 @@ void Description::NullLabel(size_t paramPosition) {
 
 void Description::NullAttrLabel(size_t attrPosition) {
   const_cast<CAttributeInfo*>(Edit().attrList[attrPosition])->label = nullptr;
-}
-
-int32_t Description::GlobalBytes() const {
-  int32_t n = 0;
-  for (const khost::ParamDesc& p : spec_.globals) n += p.Width();
-  return n;
-}
-
-int32_t Description::RowBytes() const {
-  int32_t n = 0;
-  for (const khost::ParamDesc& p : spec_.tracks) n += p.Width();
-  return n;
 }
 
 bool Block::GuardsIntact() const {

@@ -49,8 +49,8 @@ class Description {
   void NullAttrLabel(size_t attrPosition);
   // For tests of damaged descriptions: the record the host hands out, changed in place.
   CMachineInfo& Edit();
-  int32_t GlobalBytes() const;
-  int32_t RowBytes() const;
+  int32_t GlobalBytes() const { return globalBytes_; }
+  int32_t RowBytes() const { return rowBytes_; }
   // The same description in khost's terms, for the built-in machine that stands for a test machine.
   const khost::BuiltinSpec& Spec() const { return spec_; }
 
@@ -60,6 +60,7 @@ class Description {
  private:
   khost::BuiltinSpec spec_;
   std::unique_ptr<khost::RawDescription> raw_;
+  int32_t globalBytes_ = 0, rowBytes_ = 0;
 };
 
 // One value block of a test machine: the built-in machine's, with khost's guard bytes around it.
