@@ -119,9 +119,10 @@ std::unique_ptr<Song> MakeSong(Song::Loop loop, std::shared_ptr<fake::Descriptio
     fake::TestMachine& t = *s->targets[k];
     s->globalImages[k] = NoValueImage(d->globals, 1);
     s->trackImages[k] = NoValueImage(d->tracks, d->info()->trackMax);
-    s->floors[k] = FloorMachine{&s->host,
+    // The host as the machine itself asks it.
+    s->floors[k] = FloorMachine{s->m->host,
                                 s->host.RecordOf(k == 0 ? "A" : "B"),
-                                &t,
+                                t.Interface(),
                                 s->globalImages[k].data(),
                                 s->globalImages[k].size(),
                                 s->trackImages[k].data(),

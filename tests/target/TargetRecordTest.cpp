@@ -39,7 +39,7 @@ class InterfaceSlot : public ::testing::Test {
 TEST_F(InterfaceSlot, FirstWordHoldingTheOwnAddressAndKeptWhenNoneDoes) {
   fake::Host host;
   mi own;
-  own.host = &host;
+  own.host = host.AddSequencer("Seq").host;
   // One word longer than the search may look, so that a match just beyond its bound is there to
   // be missed.
   constexpr size_t kWords = 65537;
@@ -78,7 +78,7 @@ TEST_F(InterfaceSlot, FirstWordHoldingTheOwnAddressAndKeptWhenNoneDoes) {
     EXPECT_EQ(interfaceSlot, s.slot) << where;
     EXPECT_EQ(CTargetParam::TargetInterface(otherMachine), s.found ? otherRecord[s.slot] : nullptr)
         << where;
-    EXPECT_EQ(record.host, &host);
+    EXPECT_EQ(record.host, own.host);
     EXPECT_EQ(record.ownMachine, ownMachine);
     EXPECT_FALSE(record.assigned);
     EXPECT_FALSE(record.pending);
