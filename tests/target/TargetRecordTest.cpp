@@ -72,7 +72,7 @@ TEST_F(InterfaceSlot, FirstWordHoldingTheOwnAddressAndKeptWhenNoneDoes) {
     std::fill(ownRecord.begin(), ownRecord.end(), nullptr);
     for (size_t at : s.ownAddressAt) ownRecord[at] = static_cast<CMachineInterface*>(&own);
     FindInterfaceSlot(ownMachine, &own);
-    const CTargetParam record(&host, ownMachine, nullptr);
+    const CTargetParam record(own.host, ownMachine, nullptr);
     const std::string where = ::testing::PrintToString(s.ownAddressAt);
     EXPECT_EQ(interfaceSlotFound, s.found) << where;
     EXPECT_EQ(interfaceSlot, s.slot) << where;
