@@ -15,6 +15,7 @@ export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 echo "== the sources in the style of .clang-format"
 "$root/scripts/format.sh" --check
+"$root/scripts/check-includes.sh"
 
 "$root/scripts/build.sh"
 

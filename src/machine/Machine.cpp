@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "target/InterfaceSlot.h"
 #include "target/TargetParam.h"
 
 mi::mi() {
@@ -11,13 +12,13 @@ mi::mi() {
   ex.owner = this;
   // The host fills the blocks before every tick; until then they read as "no value" so that an
   // early tick changes nothing.
-  gvals = GlobalValues{0, 0, 0, 255, 255, 255, 255, 255, 255};
-  for (TrackValues& row : tvals) row = TrackValues{kNoteNone, 255};
+  using namespace description;
+  gvals = GlobalValues{NoValue(kStepLength),  NoValue(kStepLenDiv), NoValue(kNumSteps),
+                       NoValue(kLoop),        NoValue(kOffMode),    NoValue(kDotsAreOff),
+                       NoValue(kTargetTrack), NoValue(kVelMult),    NoValue(kTrigger)};
+  for (TrackValues& row : tvals) row = TrackValues{NoValue(kNote), NoValue(kVelocity)};
   avals = 0;
-  for (int32_t i = 0; i < kMaxTracks; ++i) {
-    stepNote[i] = kNoteOff;
-    stepVel[i] = 128;
-  }
+  ClearSteps(0, kMaxTracks);
 }
 
 mi::~mi() {
@@ -36,8 +37,9 @@ void mi::Destroy(unsigned flags) {
 void mi::OnInitialise(CMachineDataInput* input) {
   kitImpl->SetMode(1);
   thisMachine = host->CurrentMachine();
-  noteTarget = new (std::nothrow) CTargetParam(this, thisMachine);
-  velTarget = new (std::nothrow) CTargetParam(this, thisMachine);
+  FindInterfaceSlot(thisMachine, this);
+  noteTarget = new (std::nothrow) CTargetParam(host, thisMachine, &recordsChanged);
+  velTarget = new (std::nothrow) CTargetParam(host, thisMachine, &recordsChanged);
   if (input != nullptr) {
     // A failed first load does not keep the second from reading on.
     if (noteTarget != nullptr) noteTarget->Load(input);

@@ -1,5 +1,8 @@
 // The machine object the host creates: its interface positions, its value blocks and its runtime
-// state. Field order follows the layout the host and the kit rely on.
+// state. The host relies only on its first 24 bytes (in the DLL): the table and the five fields of
+// CMachineInterface; the kit reaches the machine through the pointer stored in it. The fields from
+// kitImpl to the extension object keep the order that khost's KitMachinePrefix declares and the
+// tests of tests/abi read; the fields after them are in an order of our own.
 #pragma once
 
 #include <atomic>
@@ -53,10 +56,6 @@ class TextBorrowers {
   std::atomic<uintptr_t> threads_[kThreads] = {};
 };
 
-// Note byte codes.
-constexpr int32_t kNoteNone = 0;
-constexpr int32_t kNoteOff = 255;
-
 class mi final : public CMDKMachineInterface {
  public:
   mi();
@@ -66,8 +65,8 @@ class mi final : public CMDKMachineInterface {
 
   // Where each group lives:
   //   machine/Machine.cpp     creation, destruction, OnInitialise, OnSave, the targets' handover
-  //   machine/TickIntake.cpp  ProcessTick, SetTrackCount, StopPlayback
-  //   machine/StepClock.cpp   OnSamples, PlayDueSteps, PlayStep, ScaleVelocity
+  //   machine/TickIntake.cpp  ProcessTick, SetTrackCount, ClearSteps, StopPlayback
+  //   machine/StepClock.cpp   OnSamples, PlayDueSteps, PlayStep, ScaleVelocityFor
   //   machine/MidiInput.cpp   MidiNoteIn
   //   ui/Commands.cpp         RunCommand
   //   ui/ValueText.cpp        TextForValue
@@ -94,9 +93,10 @@ class mi final : public CMDKMachineInterface {
   void PlayStep(int32_t step);
   // The step clock's loop over the steps due within a count that exceeds samplesPerStep.
   void PlayDueSteps(int64_t count);
-  // The value a step of velocity v sends to the velocity target.
-  int32_t ScaleVelocity(int32_t v) const;
-  // The same against a given velocity target (a copy read from outside the machine's calls).
+  // 'off' Mode is Skip: the step clock passes over off steps, taking no time for them.
+  bool SkipsOffSteps() const { return offHandling == kOffModeSkip; }
+  // The value a step of velocity v sends to the given velocity target (a copy read from outside
+  // the machine's calls), at the Vel Mult the texts see.
   int32_t ScaleVelocityFor(const CTargetParam& target, int32_t v) const;
 
   // [audio] The records changed on the machine's side: the dialog, the texts and save are shown
@@ -110,6 +110,8 @@ class mi final : public CMDKMachineInterface {
   // save): copies. `waiting` receives which of them a choice not yet taken changes.
   void ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
 
+  // Steps [from, to) empty: off, at the Velocity's default.
+  void ClearSteps(int32_t from, int32_t to);
   // Steps the tables may be indexed with: numTracks, bounded to the tables' size.
   int32_t ActiveSteps() const { return activeSteps; }
 
@@ -131,20 +133,21 @@ class mi final : public CMDKMachineInterface {
   // with the flags beside it: a host that stops playback from another thread while a block plays
   // may lose that stop, but must never leave this count wrong, which would silence the machine.
   int32_t activeCalls = 0;
-  // Runtime fields start at what the parameters' defaults give, so that a first tick without
-  // Step Len Div cannot divide by zero.
+  // Runtime fields start at what the parameters' defaults give (machine/Description.h), so that a
+  // first tick without Step Len Div cannot divide by zero.
   // Atomic for the same reason as numTracks: the Velocity text scales by it on any thread.
-  std::atomic<float> velScale{1.0f};
-  int32_t destTrack = 0;
-  int32_t stepLen = 1;
-  int32_t stepDiv = 1;
+  std::atomic<float> velScale{
+      static_cast<float>(description::kVelMult.valueDefault * kVelMultUnit)};
+  int32_t destTrack = description::kTargetTrack.valueDefault;
+  int32_t stepLen = description::kStepLength.valueDefault;
+  int32_t stepDiv = description::kStepLenDiv.valueDefault;
   int32_t samplesPerStep = 0;
-  int32_t stepCount = 128;
+  int32_t stepCount = description::kNumSteps.valueDefault;
   int32_t stepNote[kMaxTracks];
   int32_t stepVel[kMaxTracks];
-  bool looping = true;
-  bool dotsOff = false;
-  int32_t offHandling = 0;
+  bool looping = description::kLoop.valueDefault != 0;
+  bool dotsOff = description::kDotsAreOff.valueDefault != 0;
+  int32_t offHandling = description::kOffMode.valueDefault;
   int32_t curStep = -1;
   int32_t sampleCount = 0;
 
@@ -152,6 +155,9 @@ class mi final : public CMDKMachineInterface {
 
   // The dialog's choice in, the records out (machine/TargetHandover.h).
   TargetHandover handover;
+  // What the records call when they change themselves: TargetsChanged.
+  const CTargetParam::ChangeCall recordsChanged{
+      [](void* machine) { static_cast<mi*>(machine)->TargetsChanged(); }, this};
   // A step is being written into the targets.
   bool sending = false;
   // Counts every change of the clock made by a tick, a MIDI note or a stop, so that a step loop
@@ -162,7 +168,7 @@ class mi final : public CMDKMachineInterface {
   int32_t activeSteps = 0;
   // velScale as the step player reads it: the same value, set by the same tick, without an
   // atomic's load on every step.
-  float playScale = 1.0f;
+  float playScale = static_cast<float>(description::kVelMult.valueDefault * kVelMultUnit);
   // A tick has set samplesPerStep; until then a step lasts one tick at the host's tempo.
   bool stepTimed = false;
   // The threads borrowing the Note and the Velocity text from the targets right now: a chain of

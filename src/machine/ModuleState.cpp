@@ -2,10 +2,7 @@
 
 #include "platform/Platform.h"
 
-void* moduleHandle = nullptr;
 std::atomic<mi*> dialogMachine{nullptr};
-std::atomic<int32_t> interfaceSlot{0};
-std::atomic<bool> interfaceSlotFound{false};
 
 namespace {
 

@@ -1,6 +1,6 @@
-// State shared by every machine of the library in the process. No locks: every search for
-// interfaceSlot that succeeds writes the same value, and once found it is never lost. Atomic only
-// because machines are made on one thread while others play on another.
+// State shared by every machine of the library in the process (the host's interface word is the
+// targets', target/InterfaceSlot.h). Atomic because machines are made on one thread while others
+// play on another.
 #pragma once
 
 #include <atomic>
@@ -8,11 +8,7 @@
 
 class mi;
 
-extern void* moduleHandle;              // set by the library's entry function at process attach
 extern std::atomic<mi*> dialogMachine;  // the machine whose "Assign" ran last (any thread)
-extern std::atomic<int32_t>
-    interfaceSlot;  // word of a host machine record that holds its interface pointer
-extern std::atomic<bool> interfaceSlotFound;  // a search for interfaceSlot has found it
 
 // Room for a value text formatted from a number, with its NUL.
 constexpr int kDescribeSize = 32;

@@ -13,7 +13,7 @@ bool IsUsable(const CTargetParam* target) { return target != nullptr && target->
 
 // The note an off step sends, by 'off' Mode: a note-off, or "no value" for '...' and Skip.
 int32_t OffStepNote(int32_t offHandling) {
-  return offHandling == 1 || offHandling == 2 ? 0 : kNoteOff;
+  return offHandling == kOffModeNothing || offHandling == kOffModeSkip ? kNoteNone : kNoteOff;
 }
 
 // The scaling's steps, each rounded as the thread's rounding mode rounds: the two single-precision
@@ -144,7 +144,7 @@ __attribute__((noinline)) int64_t DropRepeatedCycles(const mi& m, int64_t count,
   // The due steps that one cycle takes, once the first has brought the position into the cycle:
   // all its steps, or in Skip mode those that are not off (none: the first due step stops).
   int64_t perCycle = cycleEnd;
-  if (m.offHandling == 2) {
+  if (m.SkipsOffSteps()) {
     perCycle = 0;
     for (int32_t i = 0; i < cycleEnd; ++i) perCycle += m.stepNote[i] != kNoteOff;
     if (perCycle == 0) return count;
@@ -187,7 +187,8 @@ __attribute__((noinline)) void mi::PlayDueSteps(int64_t count) {
         haveFirst = true;
         first = curStep;
       }
-      if (offHandling != 2 || !playing || stepNote[curStep] != kNoteOff) break;
+      // Skip: an off step takes no time, the next one is tried at once.
+      if (!SkipsOffSteps() || !playing || stepNote[curStep] != kNoteOff) break;
     }
     if (!playing) {
       // The remaining due steps of this block play nothing: only their samples are taken off.
@@ -245,10 +246,6 @@ void mi::PlayStep(int32_t step) {
     if (velUsable) send::Send<send::kReset | send::kTick>(*velTarget, destTrack, velocity);
   }
   sending = false;
-}
-
-int32_t mi::ScaleVelocity(int32_t v) const {
-  return velTarget != nullptr ? ScaleVelocityFor(*velTarget, v) : v;
 }
 
 int32_t mi::ScaleVelocityFor(const CTargetParam& target, int32_t v) const {

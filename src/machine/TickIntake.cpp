@@ -37,38 +37,39 @@ void mi::ProcessTick() {
   ++clockChanges;
   stepTimed = true;
 
-  if (gvals.velMult != 255) {
-    playScale = static_cast<float>(gvals.velMult * 0.0078125);
+  using namespace description;
+  if (Given(gvals.velMult, kVelMult)) {
+    playScale = static_cast<float>(gvals.velMult * kVelMultUnit);
     velScale.store(playScale, std::memory_order_relaxed);
   }
-  if (gvals.targetTrack != 255) destTrack = gvals.targetTrack;
-  if (gvals.stepLength != 0) stepLen = gvals.stepLength;
-  if (gvals.stepLenDiv != 0) stepDiv = gvals.stepLenDiv;
+  if (Given(gvals.targetTrack, kTargetTrack)) destTrack = gvals.targetTrack;
+  if (Given(gvals.stepLength, kStepLength)) stepLen = gvals.stepLength;
+  if (Given(gvals.stepLenDiv, kStepLenDiv)) stepDiv = gvals.stepLenDiv;
   // Every tick, so that a tempo change takes effect at the next tick.
   samplesPerStep = StepDuration(timing != nullptr ? timing->samplesPerTick : 0, stepLen, stepDiv);
-  if (gvals.numSteps != 0) stepCount = gvals.numSteps;
-  if (gvals.loop != 255) looping = gvals.loop != 0;
-  if (gvals.offMode != 255) offHandling = gvals.offMode;
+  if (Given(gvals.numSteps, kNumSteps)) stepCount = gvals.numSteps;
+  if (Given(gvals.loop, kLoop)) looping = gvals.loop != 0;
+  if (Given(gvals.offMode, kOffMode)) offHandling = gvals.offMode;
   // Before the track loop: this tick's setting applies to this tick's tracks.
-  if (gvals.dotsAreOff != 255) dotsOff = gvals.dotsAreOff != 0;
+  if (Given(gvals.dotsAreOff, kDotsAreOff)) dotsOff = gvals.dotsAreOff != 0;
 
   const int32_t steps = ActiveSteps();
   for (int32_t i = 0; i < steps; ++i) {
     TrackValues& row = tvals[i];
-    if (dotsOff && row.note == kNoteNone) row.note = kNoteOff;
-    if (row.note != kNoteNone) {
+    if (dotsOff && !Given(row.note, kNote)) row.note = kNoteOff;
+    if (Given(row.note, kNote)) {
       stepNote[i] = row.note;
       // While stopped, the first track with a note stands in for a missing Trigger; a track index
-      // is never 255, so later tracks cannot change it.
-      if (!playing && gvals.trigger == 255) gvals.trigger = static_cast<uint8_t>(i);
+      // is never Trigger's no-value code, so later tracks cannot change it.
+      if (!playing && !Given(gvals.trigger, kTrigger)) gvals.trigger = static_cast<uint8_t>(i);
     }
-    if (row.velocity != 255) stepVel[i] = row.velocity;
+    if (Given(row.velocity, kVelocity)) stepVel[i] = row.velocity;
   }
 
   // Against the track count, not Num Steps (the step clock wraps such a run); bounded by the tables
   // too, which only a host breaking its own track limits could tell apart.
   const int32_t t = gvals.trigger;
-  if (t == 255) return;
+  if (!Given(t, kTrigger)) return;
   if (t >= steps) {
     playing = false;
     return;
@@ -86,13 +87,17 @@ void mi::SetTrackCount(int32_t count) {
   if (count > before) {
     const int32_t from = before < 0 ? 0 : before;
     const int32_t to = count > kMaxTracks ? kMaxTracks : count;
-    for (int32_t i = from; i < to; ++i) {
-      stepNote[i] = kNoteOff;
-      stepVel[i] = 128;
-    }
+    ClearSteps(from, to);
   }
   numTracks.store(count, std::memory_order_relaxed);
   activeSteps = count < 0 ? 0 : (count > kMaxTracks ? kMaxTracks : count);
+}
+
+void mi::ClearSteps(int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i) {
+    stepNote[i] = kNoteOff;
+    stepVel[i] = description::kVelocity.valueDefault;
+  }
 }
 
 void mi::StopPlayback() {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class mi;
+class DialogLogic;
 
 namespace platform {
 
@@ -17,10 +17,10 @@ void DebugOutput(const char* text);
 // The window in the foreground at this moment (an opaque handle), or null.
 void* ForegroundWindow();
 
-// The modal assignment dialog for machine, owned by owner (may be null); the dialog is given its
-// machine at its creation. Blocks the calling thread until it is closed; does nothing when it
-// cannot be shown.
-void RunAssignDialog(mi& machine, void* owner);
+// The modal assignment dialog (template IDD_ASSIGN, platform/DialogIds.h) run by logic, owned by
+// owner (may be null). Blocks the calling thread until it is closed; does nothing when it cannot
+// be shown.
+void RunAssignDialog(DialogLogic& logic, void* owner);
 
 // [thread-safe] The calling thread, as a number no other live thread has; never 0.
 uintptr_t CurrentThread();

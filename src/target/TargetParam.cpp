@@ -6,15 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/Machine.h"
-#include "machine/ModuleState.h"
 #include "platform/Platform.h"
 #include "target/DescriptionCheck.h"
 
 namespace {
-
-// How far into a host record the search for the interface pointer may look.
-constexpr int32_t kSlotSearchWords = 65536;
 
 const char kNotFoundFormat[] =
     "Machine named '%s' could not be found.\n"
@@ -35,26 +30,14 @@ CTargetParam::CTargetParam()
       machine(nullptr),
       paramIndex(0),
       kind(0),
-      owner_(nullptr) {}
+      changed_(nullptr) {}
 
-CTargetParam::CTargetParam(mi* owner, CHostMachine* ownRecord) : CTargetParam() {
-  host = owner->host;
+CTargetParam::CTargetParam(CHostCallbacks* ownHost, CHostMachine* ownRecord,
+                           const ChangeCall* changed)
+    : CTargetParam() {
+  host = ownHost;
   ownMachine = ownRecord;
-  owner_ = owner;
-  // The host keeps every machine's interface pointer at the same word of its record. Our own record
-  // is the one place where we know the value to look for: this machine's own address.
-  if (ownRecord == nullptr) return;
-  const auto* words = reinterpret_cast<void* const*>(ownRecord);
-  const void* self = static_cast<CMachineInterface*>(owner);
-  for (int32_t i = 0; i < kSlotSearchWords; ++i) {
-    if (words[i] == self) {
-      interfaceSlot = i;
-      interfaceSlotFound = true;
-      return;
-    }
-  }
-  // A failed search is this machine's alone (the host gave it a bad record): the layout is the
-  // same for every machine, so a slot found by another machine stays good for all.
+  changed_ = changed;
 }
 
 const CMachineInfo* CTargetParam::CurrentDescription() const {
@@ -93,12 +76,12 @@ void CTargetParam::TakeAssignment(const CTargetParam& from) {
 
 CTargetParam CTargetParam::Detached() const {
   CTargetParam copy = *this;
-  copy.owner_ = nullptr;
+  copy.changed_ = nullptr;
   return copy;
 }
 
 void CTargetParam::Changed() {
-  if (owner_ != nullptr) owner_->TargetsChanged();
+  if (changed_ != nullptr) changed_->call(changed_->context);
 }
 
 void CTargetParam::Bind(int32_t newKind, int32_t index) {

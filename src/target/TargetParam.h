@@ -10,17 +10,25 @@
 
 #include "host/HostCallbacks.h"
 #include "host/MachineInterface.h"
-#include "machine/ModuleState.h"
-
-class mi;
+#include "target/InterfaceSlot.h"
 
 // Target kind codes, as saved and as parsed from the dialog's entries.
 enum TargetKind : int32_t { tkGlobal = 1, tkTrack = 2, tkAttribute = 65 };
 
 class CTargetParam {
  public:
-  // OnInitialise, host thread. Also learns interfaceSlot from the owner's own host record.
-  CTargetParam(mi* owner, CHostMachine* ownRecord);
+  // What a record calls when it changes itself (a load, an assignment, a check that lets it go):
+  // the owner's function and its argument, so that the owner can show the change at once. The
+  // owner keeps it for as long as its records live; a record holds only its address, so that a
+  // record's copies between threads stay as short as they are.
+  struct ChangeCall {
+    void (*call)(void* context);
+    void* context;
+  };
+
+  // OnInitialise, host thread: a record of the machine whose host record is ownRecord; changed
+  // may be null (no one is told).
+  CTargetParam(CHostCallbacks* host, CHostMachine* ownRecord, const ChangeCall* changed);
   // An empty record that belongs to no machine: the dialog's working copies and the handover's.
   CTargetParam();
 
@@ -56,10 +64,9 @@ class CTargetParam {
   // A copy that belongs to no machine: changing it tells no one.
   CTargetParam Detached() const;
 
-  // Another machine's interface object through its host record, or null. Inline: every send asks.
+  // Another machine's interface object through its host record, or null (target/InterfaceSlot.h).
   __attribute__((always_inline)) static CMachineInterface* TargetInterface(CHostMachine* machine) {
-    if (!interfaceSlotFound || machine == nullptr) return nullptr;
-    return static_cast<CMachineInterface*>(reinterpret_cast<void* const*>(machine)[interfaceSlot]);
+    return InterfaceOf(machine);
   }
 
   CHostCallbacks* host;
@@ -74,5 +81,5 @@ class CTargetParam {
  private:
   // Tells the owning machine that its records changed, so that the dialog and the texts see it.
   void Changed();
-  mi* owner_;
+  const ChangeCall* changed_;
 };

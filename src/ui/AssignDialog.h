@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "host/HostCallbacks.h"
-#include "ui/DialogModel.h"
+#include "platform/DialogModel.h"
 #include "ui/ListEntry.h"
 
 class mi;
@@ -35,9 +35,19 @@ void FillParamList(DialogModel& dialog, ParamListId list, CHostCallbacks& host,
                    CHostMachine* machine, uint8_t filter);
 
 // A command from a control of the dialog, for the dialog procedure of either platform.
-struct DialogCommandResult {
-  bool handled;  // what the dialog procedure returns
-  bool end;      // the dialog ends (with result 1)
-};
 DialogCommandResult AssignDialogCommand(DialogModel& dialog, mi* machine, int control,
                                         int notification);
+
+// The dialog of one machine, given it at its creation: two dialogs opened at once on two threads
+// each work on their own machine, whatever "Assign" runs meanwhile.
+class AssignDialog final : public DialogLogic {
+ public:
+  explicit AssignDialog(mi& machine) : machine_(machine) {}
+  void Init(DialogModel& dialog) override { InitAssignDialog(dialog, machine_); }
+  DialogCommandResult Command(DialogModel& dialog, int control, int notification) override {
+    return AssignDialogCommand(dialog, &machine_, control, notification);
+  }
+
+ private:
+  mi& machine_;
+};

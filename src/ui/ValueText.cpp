@@ -25,10 +25,10 @@ const char* TargetValueText(const CTargetParam* target, int32_t value) {
 }
 
 void FormatVelMult(char* text, int size, int32_t value) {
-  // value × 0.0078125 × 100 is value × 10000 / 128 hundredths, exactly; a remainder of half the
-  // divisor is the half that rounds away from zero.
+  // value ÷ 128 × 100 is value × 10000 / 128 hundredths, exactly; a remainder of half the divisor
+  // is the half that rounds away from zero.
   const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-  const int64_t hundredths = (magnitude * 10000 + 64) / 128;
+  const int64_t hundredths = (magnitude * 10000 + kVelMultWhole / 2) / kVelMultWhole;
   std::snprintf(text, static_cast<size_t>(size), "%s%" PRId64 ".%02" PRId64 "%%",
                 value < 0 ? "-" : "", hundredths / 100, hundredths % 100);
 }
@@ -102,11 +102,11 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return value != 0 ? "On" : "Off";
     case ppOffMode:
       switch (value) {
-        case 0:
+        case kOffModeNoteOff:
           return "'off'";
-        case 1:
+        case kOffModeNothing:
           return "'...'";
-        case 2:
+        case kOffModeSkip:
           return "Skip";
         default:
           return "WTF?";

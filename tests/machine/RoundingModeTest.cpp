@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "support/PlaybackSong.h"
+#include "VelocityTargets.h"
 #include "support/ThreadRounding.h"
 
 namespace {
 
 constexpr uint8_t kVelMults[] = {0, 1, 37, 64, 100, 127, 128, 129, 192, 200, 253, 254};
 
-// Velocity targets of several ranges on one machine "Ranges": global parameters 0 (byte 0 to
-// 254), 1 (word 0 to 65534) and 2 (byte 10 to 20), attributes 0 (0 to 16) and 1 (so wide that
-// the double-precision step rounds too).
+// Velocity targets on "Ranges" (VelocityTargets.h), the last so wide that the double-precision
+// step rounds too.
 struct Target {
   const char* what;
   int32_t kind, index;
@@ -26,7 +25,7 @@ struct Target {
 const Target kTargets[] = {
     {"byte 0..254", tkGlobal, 0, 0, 254},
     {"word 0..65534", tkGlobal, 1, 0, 65534},
-    {"byte 10..20", tkGlobal, 2, 10, 20},
+    {"byte 10..20", tkGlobal, 3, 10, 20},
     {"attribute 0..16", tkAttribute, 0, 0, 16},
     {"attribute -2000000000..2000000000", tkAttribute, 1, -2000000000, 2000000000},
 };
@@ -44,44 +43,7 @@ int32_t Expected(const Target& t, uint8_t velMult, int32_t v) {
   return static_cast<int32_t>((max - min) * static_cast<double>(x) + min);
 }
 
-class RoundingMode : public playback::PlaybackSong {
- protected:
-  void SetUp() override {
-    PlaybackSong::SetUp();
-    ranges = &host.Add(
-        "Ranges",
-        std::make_shared<fake::Description>(
-            std::vector<fake::Param>{{ptByte, "Byte", 0, 254, 255},
-                                     {ptWord, "Word", 0, 65534, 65535},
-                                     {ptByte, "Narrow", 10, 20, 255}},
-            std::vector<fake::Param>{},
-            std::vector<fake::Attr>{{"Attr", 0, 16, 0}, {"Wide", -2000000000, 2000000000, 0}}, 1));
-    m->SetTrackCount(1);
-  }
-
-  // What step 0 of velocity v sent to the target, as the target's blocks hold it.
-  int32_t Sent(const Target& t, int32_t v) {
-    m->stepVel[0] = v;
-    ranges->calls.clear();
-    m->PlayStep(0);
-    EXPECT_EQ(ranges->calls.size(), 1u);
-    if (ranges->calls.empty()) return INT32_MIN;
-    const fake::Call& c = ranges->calls.back();
-    if (t.kind == tkAttribute) return c.attrs[static_cast<size_t>(t.index)];
-    if (t.index == 1) return c.globals[1] | c.globals[2] << 8;
-    return c.globals[t.index == 0 ? 0 : 3];
-  }
-
-  // The value the Velocity text asks the target's own text for.
-  int32_t InText(int32_t v) {
-    ranges->textRequests.clear();
-    m->TextForValue(ppVelocity, v);
-    EXPECT_EQ(ranges->textRequests.size(), 1u);
-    return ranges->textRequests.empty() ? INT32_MIN : ranges->textRequests.back().second;
-  }
-
-  fake::TestMachine* ranges = nullptr;
-};
+class RoundingMode : public velocity::VelocityTargets {};
 
 TEST_F(RoundingMode, EveryModeScalesAsRoundingToNearest) {
   for (const Target& t : kTargets) {
@@ -96,13 +58,10 @@ TEST_F(RoundingMode, EveryModeScalesAsRoundingToNearest) {
         rounding::Differences differ;
         for (int32_t v = 0; v <= 254; ++v) {
           const int32_t want = expected[static_cast<size_t>(v)];
-          const int32_t scaled = m->ScaleVelocity(v);
-          const int32_t sent = Sent(t, v);
+          const int32_t sent = Sent(t.kind, t.index, v);
           const int32_t text = t.kind == tkAttribute ? want : InText(v);
-          if (scaled != want || sent != want || text != want)
-            differ.Add(v,
-                       " scales to " + std::to_string(scaled) + ", sends " + std::to_string(sent) +
-                           ", texts " + std::to_string(text),
+          if (sent != want || text != want)
+            differ.Add(v, " sends " + std::to_string(sent) + ", texts " + std::to_string(text),
                        want);
         }
         EXPECT_EQ(differ.count, 0) << t.what << ", Vel Mult " << int(velMult) << ", " << state

@@ -4,94 +4,144 @@
 #include <cstdio>
 #include <cstring>
 
+#include "khost/Calls.h"
+#include "khost/RawDescription.h"
 #include "target/TargetParam.h"
+
+// The machine's entry points, linked in (src/machine/Entry.cpp).
+extern "C" const CMachineInfo* GetInfo();
+extern "C" CMachineInterface* CreateMachine();
 
 namespace fake {
 
 namespace {
-int32_t Width(int32_t type) { return type == ptWord ? 2 : 1; }
+
 uint64_t callsMade = 0;
+
+// khost calls the entry points as its own declarations have them.
+const khost::CMachineInfo* LinkedGetInfo() {
+  return reinterpret_cast<const khost::CMachineInfo*>(GetInfo());
+}
+void* LinkedCreateMachine() { return CreateMachine(); }
+
+khost::ParamDesc ToKhost(const Param& p) {
+  khost::ParamDesc d;
+  d.type = p.type;
+  d.label = d.description = p.label;
+  d.lowest = p.lowest;
+  d.highest = p.highest;
+  d.valueNone = p.none;
+  d.valueDefault = p.lowest;
+  return d;
+}
+
+khost::EndOfData ToKhost(Input::PastEnd pastEnd) {
+  switch (pastEnd) {
+    case Input::PastEnd::kUntouched:
+      return khost::EndOfData::kLeaveUntouched;
+    case Input::PastEnd::kFillFF:
+      return khost::EndOfData::kFillFF;
+    case Input::PastEnd::kFillCD:
+      return khost::EndOfData::kFillCD;
+    default:
+      return khost::EndOfData::kZeroFill;
+  }
+}
+
+khost::CurrentAnswer ToKhost(Host::Current current) {
+  switch (current) {
+    case Host::Current::kNull:
+      return khost::CurrentAnswer::kNull;
+    case Host::Current::kRecordWithoutPointer:
+      return khost::CurrentAnswer::kForeignRecord;
+    default:
+      return khost::CurrentAnswer::kOwnRecord;
+  }
+}
+
 }  // namespace
 
 Description::Description(std::vector<Param> g, std::vector<Param> t, std::vector<Attr> a,
                          int32_t trackMax)
     : globals(std::move(g)), tracks(std::move(t)), attrs(std::move(a)) {
-  for (const auto* list : {&globals, &tracks})
-    for (const Param& p : *list)
-      params_.push_back(CParameterInfo{p.type, p.label.c_str(), p.label.c_str(), p.lowest,
-                                       p.highest, p.none, 0, p.lowest});
-  for (const CParameterInfo& p : params_) paramList_.push_back(&p);
-  paramList_.push_back(nullptr);
+  spec_.fullName = spec_.shortLabel = "Test";
+  spec_.trackMin = 0;
+  // The blocks have a row for each track the description claims, and none for a negative claim.
+  spec_.trackMax = std::max(trackMax, 0);
+  for (const Param& p : globals) spec_.globals.push_back(ToKhost(p));
+  for (const Param& p : tracks) spec_.tracks.push_back(ToKhost(p));
   for (const Attr& at : attrs)
-    attrInfos_.push_back(CAttributeInfo{at.label.c_str(), at.lowest, at.highest, at.defaultValue});
-  for (const CAttributeInfo& at : attrInfos_) attrList_.push_back(&at);
-  attrList_.push_back(nullptr);
-  info_.machineKind = 1;
-  info_.trackMax = trackMax;
-  info_.globalParamCount = static_cast<int32_t>(globals.size());
-  info_.trackParamCount = static_cast<int32_t>(tracks.size());
-  info_.paramList = paramList_.data();
-  info_.attrCount = static_cast<int32_t>(attrs.size());
-  info_.attrList = attrList_.data();
-  info_.fullName = "Test";
-  info_.shortLabel = "Test";
-  info_.authorText = "";
-  info_.commandList = "";
+    spec_.attributes.push_back({at.label, at.lowest, at.highest, at.defaultValue});
+  khost::MachineDesc desc;
+  desc.machineKind = 1;
+  desc.trackMax = trackMax;
+  desc.globals = spec_.globals;
+  desc.tracks = spec_.tracks;
+  desc.attributes = spec_.attributes;
+  desc.fullName = desc.shortLabel = "Test";
+  raw_ = std::make_unique<khost::RawDescription>(desc, "");
+  const khost::BlockLayout layout(desc);
+  globalBytes_ = layout.globalSize;
+  rowBytes_ = layout.rowSize;
 }
 
-int32_t Description::GlobalBytes() const {
-  int32_t n = 0;
-  for (const Param& p : globals) n += Width(p.type);
-  return n;
+const CMachineInfo* Description::info() const {
+  return reinterpret_cast<const CMachineInfo*>(raw_->Info());
 }
 
-int32_t Description::RowBytes() const {
-  int32_t n = 0;
-  for (const Param& p : tracks) n += Width(p.type);
-  return n;
+CMachineInfo& Description::Edit() { return *reinterpret_cast<CMachineInfo*>(raw_->Info()); }
+
+// The record's entries are this description's own memory, written like the counts Edit gives.
+void Description::NullLabel(size_t paramPosition) {
+  const_cast<CParameterInfo*>(Edit().paramList[paramPosition])->label = nullptr;
 }
 
-GuardedBlock::GuardedBlock(size_t size) : size_(size), bytes_(size + 2 * kGuardSize, kGuard) {
-  std::fill(data(), data() + size_, 0);
+void Description::NullAttrLabel(size_t attrPosition) {
+  const_cast<CAttributeInfo*>(Edit().attrList[attrPosition])->label = nullptr;
 }
 
-bool GuardedBlock::GuardsIntact() const {
-  for (size_t i = 0; i < kGuardSize; ++i)
-    if (bytes_[i] != kGuard || bytes_[kGuardSize + size_ + i] != kGuard) return false;
+bool Block::GuardsIntact() const {
+  for (const khost::GuardDamage& d : owner_->CheckGuards())
+    if (d.block == name_) return false;
   return true;
 }
 
-TestMachine::TestMachine(std::shared_ptr<Description> d)
+TestMachine::TestMachine(khost::BuiltinMachine& builtin, std::shared_ptr<Description> d)
     : description(std::move(d)),
-      globals(description->GlobalBytes()),
-      tracks(static_cast<size_t>(description->RowBytes()) *
-             std::max(description->info()->trackMax, 0)),
-      attrs(sizeof(int32_t) * description->attrs.size()) {
-  globalValues = globals.size() ? globals.data() : nullptr;
-  trackValues = tracks.size() ? tracks.data() : nullptr;
-  attrValues = attrs.size() ? attrs.data() : nullptr;
+      globals(builtin, "global", builtin.GlobalBlock(),
+              static_cast<size_t>(builtin.Layout().globalSize)),
+      tracks(builtin, "track", builtin.TrackBlock(),
+             static_cast<size_t>(builtin.Layout().TrackBlockSize())),
+      attrs(builtin, "attribute", reinterpret_cast<uint8_t*>(builtin.AttributeBlock()),
+            sizeof(int32_t) * static_cast<size_t>(builtin.Layout().attrCount)),
+      builtin_(builtin) {
+  // Copies and logs are this view's, made only while `capture` is on.
+  builtin_.SetRecording(false);
+  builtin_.HandOut(reinterpret_cast<const khost::CMachineInfo*>(description->info()));
+  builtin_.SetListener(
+      [this](khost::BuiltinMachine&, khost::BuiltinMachine::CallKind kind) { Called(kind); });
+  builtin_.SetTextSource([this](int param, int value) { return Text(param, value); });
 }
 
-Call TestMachine::Capture(Call::Kind kind) const {
-  Call c{kind, globals.Snapshot(), tracks.Snapshot(), {}, ++callsMade};
-  for (size_t i = 0; i < description->attrs.size(); ++i)
-    c.attrs.push_back(Attr(static_cast<int>(i)));
-  return c;
-}
-
-void TestMachine::ProcessTick() {
+void TestMachine::Called(khost::BuiltinMachine::CallKind kind) {
+  using Kind = khost::BuiltinMachine::CallKind;
+  if (kind == Kind::kTextForValue) return;  // Text's
   ++callCount;
-  if (capture) calls.push_back(Capture(Call::kTick));
-  if (onTick) onTick();
+  if (capture) {
+    Call c{kind == Kind::kProcessTick ? Call::kTick : Call::kApplyAttributes,
+           globals.Snapshot(),
+           tracks.Snapshot(),
+           {},
+           ++callsMade};
+    for (size_t i = 0; i < description->attrs.size(); ++i)
+      c.attrs.push_back(Attr(static_cast<int>(i)));
+    calls.push_back(std::move(c));
+  }
+  const std::function<void()>& then = kind == Kind::kProcessTick ? onTick : onApplyAttributes;
+  if (then) then();
 }
 
-void TestMachine::ApplyAttributes() {
-  ++callCount;
-  if (capture) calls.push_back(Capture(Call::kApplyAttributes));
-  if (onApplyAttributes) onApplyAttributes();
-}
-
-const char* TestMachine::TextForValue(int32_t param, int32_t value) {
+const char* TestMachine::Text(int32_t param, int32_t value) {
   if (sharedText) return sharedText(param, value);
   textRequests.emplace_back(param, value);
   if (onText) onText();
@@ -104,9 +154,7 @@ bool TestMachine::GuardsIntact() const {
 }
 
 void TestMachine::Fill(uint8_t pattern) {
-  std::fill(globals.data(), globals.data() + globals.size(), pattern);
-  std::fill(tracks.data(), tracks.data() + tracks.size(), pattern);
-  std::fill(attrs.data(), attrs.data() + attrs.size(), pattern);
+  for (Block* b : {&globals, &tracks, &attrs}) std::fill(b->data(), b->data() + b->size(), pattern);
 }
 
 int32_t TestMachine::Attr(int index) const {
@@ -115,189 +163,130 @@ int32_t TestMachine::Attr(int index) const {
   return v;
 }
 
-void Kit::Destroy(unsigned flags) {
-  if (destroyed != nullptr) ++*destroyed;
-  if (flags & 1u) delete this;
-}
-
-bool Kit::Work(HostWord buffer, HostWord numSamples, HostWord mode) {
-  return machine->OnSamples(reinterpret_cast<float*>(buffer), static_cast<int32_t>(numSamples),
-                            static_cast<int32_t>(mode));
-}
-
-void Kit::Initialise(CMachineDataInput* input) { machine->OnInitialise(input); }
-
-void Kit::SaveData(HostWord output) {
-  machine->OnSave(reinterpret_cast<CMachineDataOutput*>(output));
-}
+Input::Input(std::vector<uint8_t> bytes, PastEnd pastEnd)
+    : stream_(std::move(bytes), ToKhost(pastEnd)), pastEnd_(pastEnd) {}
 
 void Input::ReadBytes(void* destination, int32_t count) {
-  auto* to = static_cast<uint8_t*>(destination);
-  for (int32_t i = 0; i < count; ++i) {
-    if (pos_ < bytes_.size()) {
-      to[i] = bytes_[pos_++];
-      continue;
-    }
-    const bool filler = pastEndBytes_++ < kMostFiller;
-    if (pastEnd_ == PastEnd::kZeroFill || (pastEnd_ != PastEnd::kUntouched && !filler))
-      to[i] = 0;
-    else if (pastEnd_ == PastEnd::kFillFF)
-      to[i] = 0xFF;
-    else if (pastEnd_ == PastEnd::kFillCD)
-      to[i] = 0xCD;
-  }
+  const size_t before = stream_.BytesPastEnd();
+  stream_.Read(destination, count);
+  const size_t after = stream_.BytesPastEnd();
+  // Past the filler's end, zeros; the bytes past the end of the data are the last of this read.
+  if (pastEnd_ == PastEnd::kZeroFill || pastEnd_ == PastEnd::kUntouched || after <= kMostFiller)
+    return;
+  const size_t zeros = after - std::max(before, kMostFiller);
+  std::memset(static_cast<uint8_t*>(destination) + count - zeros, 0, zeros);
 }
 
-void Output::WriteBytes(const void* source, int32_t count) {
-  const auto* from = static_cast<const uint8_t*>(source);
-  bytes.insert(bytes.end(), from, from + count);
+Host::Host(int slot) : song_(khost::Song::kDefaultSamplesPerTick, slot), timing(song_.Timing()) {
+  timing.samplesPerTick = 1000;
+  // The tests watch boxes themselves (support/MessageWatcher.h).
+  song_.SetCaptureMessageBoxes(false);
+  library_ = khost::Library::FromFunctions(&LinkedGetInfo, &LinkedCreateMachine, "linked in");
 }
 
-Host::~Host() {
-  for (auto& e : entries_)
-    if (e->sequencer != nullptr) e->sequencer->Destroy(1);
-}
+Host::~Host() = default;
 
 TestMachine& Host::Add(const std::string& name, std::shared_ptr<Description> description) {
-  auto e = std::make_unique<Entry>();
-  e->name = name;
-  e->owned = std::make_unique<TestMachine>(std::move(description));
-  e->iface = e->owned.get();
-  e->info = e->owned->description->info();
-  e->record = std::make_unique<Record>();
-  e->record->words[slot_] = e->iface;
-  e->record->entry = e.get();
-  TestMachine& m = *e->owned;
-  entries_.push_back(std::move(e));
-  return m;
+  khost::Machine* m = song_.AddBuiltin(description->Spec(), name);
+  if (m == nullptr) std::abort();  // a name the song has already
+  m->AnswerNameAsNull(nullNames_);
+  machines_.push_back(m);
+  testMachines_.push_back(std::make_unique<TestMachine>(*m->Builtin(), std::move(description)));
+  return *testMachines_.back();
 }
 
 mi& Host::AddSequencer(const std::string& name, const std::vector<uint8_t>* saved,
                        Input::PastEnd pastEnd) {
-  auto e = std::make_unique<Entry>();
-  e->name = name;
-  e->sequencer = new mi();
-  e->iface = e->sequencer;
-  e->info = &MachineDescription();
-  e->record = std::make_unique<Record>();
-  e->record->words[slot_] = e->iface;
-  e->record->entry = e.get();
-  mi& m = *e->sequencer;
-  m.host = this;
-  m.timing = &timing;
-  switch (current) {
-    case Current::kOwnRecord:
-      current_ = reinterpret_cast<CHostMachine*>(e->record.get());
-      break;
-    case Current::kNull:
-      current_ = nullptr;
-      break;
-    case Current::kRecordWithoutPointer:
-      // Large enough for the machine's whole search, and holding nothing it looks for.
-      e->strangeRecord.assign(65536, nullptr);
-      current_ = reinterpret_cast<CHostMachine*>(e->strangeRecord.data());
-      break;
-  }
-  entries_.push_back(std::move(e));
+  khost::MachineOptions options;
+  options.initialise = false;
+  options.currentMachine = ToKhost(current);
+  khost::Machine* m = song_.AddMachine(library_, name, options);
+  if (m == nullptr) std::abort();  // a name the song has already, or no memory
+  // The machine is called straight, on the test's thread; khost keeps no log of it (a log
+  // allocates, and threads of the test ask the host at once).
+  m->Kit().SetRecording(false);
+  m->Host().SetRecording(false);
+  m->AnswerNameAsNull(nullNames_);
+  machines_.push_back(m);
+  mi& machine = *static_cast<mi*>(static_cast<CMachineInterface*>(m->Interface()));
   if (saved != nullptr) {
-    // The kit's own version byte comes first in a real song; this host has none.
-    Input input(*saved, pastEnd);
-    m.Initialise(&input);
+    Input input(khost::KitImplementation::Framed(*saved), pastEnd);
+    machine.Initialise(&input);
   } else {
-    m.Initialise(nullptr);
+    machine.Initialise(nullptr);
   }
-  current_ = nullptr;
-  return m;
+  return machine;
 }
 
-void Host::Rename(const std::string& from, const std::string& to) {
-  for (auto& e : entries_)
-    if (!e->removed && e->name == from) e->name = to;
-}
+// Even to a name another machine has: the name then finds the one added first.
+void Host::Rename(const std::string& from, const std::string& to) { song_.Rename(from, to, true); }
 
+// Buzz answers an empty name for a machine it has removed.
 void Host::Remove(const std::string& name) {
-  for (auto& e : entries_)
-    if (!e->removed && e->name == name) e->removed = true;
+  khost::Machine* m = song_.Find(name);
+  if (m != nullptr && song_.Remove(name)) m->AnswerNameAsEmpty(true);
 }
 
-void Host::RemoveAndClean(const std::string& name) {
-  for (auto& e : entries_)
-    if (!e->removed && e->name == name) {
-      e->removed = true;
-      e->cleaned = true;
-      e->record->words[slot_] = nullptr;
-      e->info = nullptr;
-    }
-}
+void Host::RemoveAndClean(const std::string& name) { song_.Remove(name, true); }
 
 void Host::Replace(const std::string& name, std::shared_ptr<Description> description) {
-  for (auto& e : entries_)
-    if (!e->removed && e->name == name && e->owned) {
-      e->owned->description = std::move(description);
-      e->info = e->owned->description->info();
-    }
+  khost::Machine* m = song_.Find(name);
+  TestMachine* t = m != nullptr && m->IsBuiltin() ? ByInterface(m->Interface()) : nullptr;
+  if (t == nullptr) return;
+  t->builtin_.HandOut(reinterpret_cast<const khost::CMachineInfo*>(description->info()));
+  t->description = std::move(description);
 }
 
 CHostMachine* Host::RecordOf(const std::string& name) {
-  for (auto& e : entries_)
-    if (!e->removed && e->name == name) return reinterpret_cast<CHostMachine*>(e->record.get());
+  khost::Machine* m = song_.Find(name);
+  return m != nullptr ? reinterpret_cast<CHostMachine*>(m->Record().Raw()) : nullptr;
+}
+
+TestMachine* Host::ByInterface(const void* machineInterface) {
+  for (auto& t : testMachines_)
+    if (t->builtin_.Interface() == machineInterface) return t.get();
   return nullptr;
 }
 
 std::vector<uint8_t> Host::Save(mi& machine) {
-  Output out;
-  machine.OnSave(&out);
-  return out.bytes;
+  khost::OutputStream out;
+  khost::MachineCalls(static_cast<CMachineInterface*>(&machine)).Save(out.Raw());
+  const std::vector<uint8_t>& bytes = out.Bytes();
+  if (bytes.empty() || bytes[0] != khost::KitImplementation::kDataVersion) std::abort();
+  return {bytes.begin() + 1, bytes.end()};
 }
 
-Host::Entry* Host::EntryOf(CHostMachine* machine) {
-  // A record of this host points back at its entry; anything else handed in (null, the stand-in a
-  // failing CurrentMachine gives out) is searched for, and not found.
-  const auto* r = reinterpret_cast<const Record*>(machine);
-  if (r != nullptr && r->entry != nullptr) {
-    auto* e = static_cast<Entry*>(r->entry);
-    if (e->record.get() == r) return e;
-  }
-  for (auto& e : entries_)
-    if (reinterpret_cast<CHostMachine*>(e->record.get()) == machine) return e.get();
-  return nullptr;
-}
+void* Host::Callbacks() { return machines_.empty() ? nullptr : machines_.front()->Host().Raw(); }
 
-CKitImplementation* Host::GetKitImplementation(int32_t, int32_t) {
-  auto* kit = new Kit();
-  kit->destroyed = &kitsDestroyed;
-  return kit;
-}
-
-CHostMachine* Host::CurrentMachine() { return current_; }
-
-int32_t Host::EnumerateMachineNames(CMachineDataOutput* output) {
-  int32_t n = 0;
-  for (auto& e : entries_) {
-    if (e->removed) continue;
-    output->WriteBytes(e->name.c_str(), static_cast<int32_t>(e->name.size() + 1));
-    ++n;
-  }
-  return n;
-}
-
-CHostMachine* Host::FindMachine(const char* name) {
-  ++findQueries;
-  return name != nullptr ? RecordOf(name) : nullptr;
+Host::operator CHostCallbacks&() {
+  void* host = Callbacks();
+  if (host == nullptr) std::abort();  // no machine in the song yet
+  return *static_cast<CHostCallbacks*>(host);
 }
 
 const CMachineInfo* Host::QueryMachineInfo(CHostMachine* machine) {
-  ++infoQueries;
-  Entry* e = EntryOf(machine);
-  return e != nullptr ? e->info : nullptr;
+  void* host = Callbacks();
+  if (host == nullptr) return nullptr;
+  return reinterpret_cast<const CMachineInfo*>(khost::CallPosition<const khost::CMachineInfo*>(
+      host, khost::host::kQueryMachineInfo, reinterpret_cast<khost::CHostMachine*>(machine)));
 }
 
 const char* Host::QueryMachineName(CHostMachine* machine) {
-  ++nameQueries;
-  Entry* e = EntryOf(machine);
-  if (nullNames || e == nullptr || e->cleaned) return nullptr;
-  // A removed machine still answers, under a name that finds nothing.
-  return e->removed ? "" : e->name.c_str();
+  void* host = Callbacks();
+  if (host == nullptr) return nullptr;
+  return khost::CallPosition<const char*>(host, khost::host::kQueryMachineName,
+                                          reinterpret_cast<khost::CHostMachine*>(machine));
+}
+
+void Host::NamesNull(bool on) {
+  nullNames_ = on;
+  for (khost::Machine* m : machines_) m->AnswerNameAsNull(on);
+}
+
+Host::Queries::operator int() const {
+  int n = 0;
+  for (khost::Machine* m : host_.machines_) n += m->Host().Tally(position_);
+  return n;
 }
 
 std::shared_ptr<Description> SynthDescription(int32_t trackMax) {

@@ -1,9 +1,11 @@
-// A small in-process song for unit tests: a host, a kit implementation, other machines with value
-// blocks fenced by guard bytes, and saved-data streams. It uses the machine's own declarations;
-// the tests that prove the table positions drive the real library through tools/khost instead.
+// A song for unit tests, on khost's host (tools/khost/include/khost/Song.h): the machine under test
+// is linked in and created through its own entry points (khost::Library::FromFunctions), with
+// khost's host callbacks, kit implementation and records; the other machines are khost's built-in
+// machines, whose value blocks are fenced by khost's guard bytes. What this file adds is the view
+// the tests take: the machine under test as the `mi` it is, the others' calls as copies of their
+// blocks, descriptions the tests build and damage, and saved-data streams.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "host/Kit.h"
+#include "khost/Song.h"
 #include "machine/Machine.h"
 
 namespace fake {
@@ -31,49 +34,51 @@ struct Attr {
   int32_t defaultValue = 0;
 };
 
-// Owns a CMachineInfo and everything it points to.
+// A description as the host hands it out: khost's record of it (khost/RawDescription.h), which a
+// test may damage in place. Every machine given it reads this very record.
 class Description {
  public:
   Description(std::vector<Param> globals, std::vector<Param> tracks, std::vector<Attr> attrs,
               int32_t trackMax);
   Description(const Description&) = delete;
   Description& operator=(const Description&) = delete;
-  const CMachineInfo* info() const { return &info_; }
+  const CMachineInfo* info() const;
   // A host may hand out descriptors without labels: the label at that place of paramList (or of
   // attrList) becomes null.
-  void NullLabel(size_t paramPosition) { params_.at(paramPosition).label = nullptr; }
-  void NullAttrLabel(size_t attrPosition) { attrInfos_.at(attrPosition).label = nullptr; }
+  void NullLabel(size_t paramPosition);
+  void NullAttrLabel(size_t attrPosition);
   // For tests of damaged descriptions: the record the host hands out, changed in place.
-  CMachineInfo& Edit() { return info_; }
-  int32_t GlobalBytes() const;
-  int32_t RowBytes() const;
+  CMachineInfo& Edit();
+  int32_t GlobalBytes() const { return globalBytes_; }
+  int32_t RowBytes() const { return rowBytes_; }
+  // The same description in khost's terms, for the built-in machine that stands for a test machine.
+  const khost::BuiltinSpec& Spec() const { return spec_; }
 
   std::vector<Param> globals, tracks;
   std::vector<Attr> attrs;
 
  private:
-  std::vector<CParameterInfo> params_;
-  std::vector<const CParameterInfo*> paramList_;
-  std::vector<CAttributeInfo> attrInfos_;
-  std::vector<const CAttributeInfo*> attrList_;
-  CMachineInfo info_{};
+  khost::BuiltinSpec spec_;
+  std::unique_ptr<khost::RawDescription> raw_;
+  int32_t globalBytes_ = 0, rowBytes_ = 0;
 };
 
-// A block of bytes with guard bytes on both sides, to catch writes outside it.
-class GuardedBlock {
+// One value block of a test machine: the built-in machine's, with khost's guard bytes around it.
+class Block {
  public:
-  static constexpr uint8_t kGuard = 0xA5;
-  static constexpr size_t kGuardSize = 64;
-  explicit GuardedBlock(size_t size);
-  uint8_t* data() { return bytes_.data() + kGuardSize; }
-  const uint8_t* data() const { return bytes_.data() + kGuardSize; }
+  Block(const khost::BuiltinMachine& owner, const char* name, uint8_t* data, size_t size)
+      : owner_(&owner), name_(name), data_(data), size_(size) {}
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
   bool GuardsIntact() const;
-  std::vector<uint8_t> Snapshot() const { return {data(), data() + size_}; }
+  std::vector<uint8_t> Snapshot() const { return {data_, data_ + size_}; }
 
  private:
+  const khost::BuiltinMachine* owner_;
+  std::string name_;  // as khost's guard damage names it
+  uint8_t* data_;
   size_t size_;
-  std::vector<uint8_t> bytes_;
 };
 
 // What a test machine saw when it was called.
@@ -85,38 +90,26 @@ struct Call {
   uint64_t order = 0;
 };
 
-// Another machine of the song, with its own description and value blocks.
-class TestMachine final : public CMachineInterface {
+class Host;
+
+// Another machine of the song: a khost built-in machine, with its own description and value
+// blocks, whose tick, attributes-changed and text calls this records.
+class TestMachine {
  public:
-  explicit TestMachine(std::shared_ptr<Description> description);
+  friend class Host;
+  TestMachine(khost::BuiltinMachine& builtin, std::shared_ptr<Description> description);
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
 
-  void Destroy(unsigned) override {}
-  void Initialise(CMachineDataInput*) override {}
-  void ProcessTick() override;
-  bool Work(HostWord, HostWord, HostWord) override { return false; }
-  bool WorkStereo(HostWord, HostWord, HostWord, HostWord) override { return false; }
-  void StopPlayback() override {}
-  void SaveData(HostWord) override {}
-  void ApplyAttributes() override;
-  void RunCommand(int32_t) override {}
-  void SetTrackCount(int32_t) override {}
-  void MuteTrack(HostWord) override {}
-  bool IsTrackMuted(HostWord) override { return false; }
-  void MidiNoteIn(int32_t, int32_t, int32_t) override {}
-  void Event(HostWord) override {}
-  const char* TextForValue(int32_t param, int32_t value) override;
-  const void* SubMenu() override { return nullptr; }
-  bool PlayWave(HostWord, HostWord, HostWord) override { return false; }
-  void StopWave() override {}
-  int32_t WavePlayPosition(HostWord) override { return -1; }
-
+  // The machine as other machines call it.
+  CMachineInterface* Interface() { return static_cast<CMachineInterface*>(builtin_.Interface()); }
   bool GuardsIntact() const;
   // Puts a fixed pattern into every block, to see what a write left alone.
   void Fill(uint8_t pattern);
   int32_t Attr(int index) const;
 
   std::shared_ptr<Description> description;
-  GuardedBlock globals, tracks, attrs;
+  Block globals, tracks, attrs;
   std::vector<Call> calls;
   // Off: calls are only counted, since a capture allocates (for tests that count allocations).
   bool capture = true;
@@ -130,77 +123,60 @@ class TestMachine final : public CMachineInterface {
   std::function<const char*(int32_t param, int32_t value)> sharedText;
 
  private:
-  Call Capture(Call::Kind kind) const;
+  void Called(khost::BuiltinMachine::CallKind kind);
+  const char* Text(int32_t param, int32_t value);
+
+  khost::BuiltinMachine& builtin_;
   char text_[32] = {};
 };
 
-// A host record: pointer-sized words, the interface pointer at one of them.
-struct Record {
-  static constexpr int kWords = 64;
-  void* words[kWords] = {};
-  // The host's own entry for the machine, so that its answers need no search.
-  void* entry = nullptr;
-};
-
-class Host;
-
-class Kit final : public CKitImplementation {
- public:
-  void Destroy(unsigned flags) override;
-  HostWord ExtOp3(HostWord, HostWord) override { return 0; }
-  HostWord ExtOp4(HostWord) override { return 0; }
-  HostWord ExtOp5(HostWord, HostWord) override { return 0; }
-  HostWord ExtOp8(HostWord, HostWord) override { return 0; }
-  HostWord ExtOp6(HostWord, HostWord, HostWord) override { return 0; }
-  bool Work(HostWord buffer, HostWord numSamples, HostWord mode) override;
-  bool WorkStereo(HostWord, HostWord, HostWord, HostWord) override { return false; }
-  void Initialise(CMachineDataInput* input) override;
-  void SaveData(HostWord output) override;
-  void SetMode(int32_t mode) override { lastMode = mode; }
-
-  int32_t lastMode = 0;
-  int* destroyed = nullptr;
-};
-
-// Saved data read back; what a read past the end delivers is the host's choice: zeros, nothing
-// (the destination as it was), or a filler such as 0xFF or a debug heap's 0xCD.
+// Saved data read back through khost's stream; what a read past the end delivers is the host's
+// choice: zeros, nothing (the destination as it was), or a filler such as 0xFF or a debug heap's
+// 0xCD.
 class Input final : public CMachineDataInput {
  public:
   enum class PastEnd { kZeroFill, kUntouched, kFillFF, kFillCD };
-  explicit Input(std::vector<uint8_t> bytes, PastEnd pastEnd = PastEnd::kZeroFill)
-      : bytes_(std::move(bytes)), pastEnd_(pastEnd) {}
+  explicit Input(std::vector<uint8_t> bytes, PastEnd pastEnd = PastEnd::kZeroFill);
   void ReadBytes(void* destination, int32_t count) override;
-  size_t consumed() const { return pos_; }
-  size_t readPastEnd() const { return pastEndBytes_; }
+  size_t consumed() const { return stream_.Position(); }
+  size_t readPastEnd() const { return stream_.BytesPastEnd(); }
   // A filler host gives up after this many bytes and delivers zeros, so that a reader that would
   // read for ever ends (and fails its test) instead of hanging it.
   static constexpr size_t kMostFiller = size_t{1} << 24;
 
  private:
-  std::vector<uint8_t> bytes_;
+  khost::InputStream stream_;
   PastEnd pastEnd_;
-  size_t pos_ = 0;
-  size_t pastEndBytes_ = 0;
 };
 
+// Saved data written, into khost's stream.
 class Output final : public CMachineDataOutput {
  public:
-  void WriteBytes(const void* source, int32_t count) override;
-  std::vector<uint8_t> bytes;
+  void WriteBytes(const void* source, int32_t count) override { stream_.Append(source, count); }
+  const std::vector<uint8_t>& Bytes() const { return stream_.Bytes(); }
+
+ private:
+  khost::OutputStream stream_;
 };
 
-// The song: machines by name, each with a record; answers the machine's host callbacks.
-class Host final : public CHostCallbacks {
+// The song: khost's, with the machine under test added as often as a test likes and test machines
+// beside it.
+class Host {
  public:
   static constexpr int kDefaultSlot = 5;
-  explicit Host(int slot = kDefaultSlot) : slot_(slot) {}
+  // `slot`: the word of every record that holds the machine's interface pointer.
+  explicit Host(int slot = kDefaultSlot);
   ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
 
   // Adds another machine to the song.
   TestMachine& Add(const std::string& name, std::shared_ptr<Description> description);
-  // Adds the machine under test and initialises it from saved data (none for a new machine).
+  // Adds the machine under test and initialises it from saved data (none for a new machine), the
+  // machine's own bytes: the kit's byte goes before them.
   mi& AddSequencer(const std::string& name, const std::vector<uint8_t>* saved = nullptr,
                    Input::PastEnd pastEnd = Input::PastEnd::kZeroFill);
+  // Even to a name another machine has, which then finds the one added first.
   void Rename(const std::string& from, const std::string& to);
   // The record stays alive (the host still answers for it), but the name finds nothing.
   void Remove(const std::string& name);
@@ -208,85 +184,61 @@ class Host final : public CHostCallbacks {
   // given for it any more.
   void RemoveAndClean(const std::string& name);
   // The machine gets another description (same layout, so its blocks still fit; other ranges and
-  // labels), and the old one is freed at once.
+  // labels), and the old one is freed at once unless a test still holds it.
   void Replace(const std::string& name, std::shared_ptr<Description> description);
   CHostMachine* RecordOf(const std::string& name);
+  // The test machine whose interface this is (as a record's interface word gives it), or null.
+  TestMachine* ByInterface(const void* machineInterface);
+  // The machine's own saved data, saved through its kit.
   std::vector<uint8_t> Save(mi& machine);
 
-  CTimingInfo timing{{0, 0, 0}, 1000};
-  bool nullNames = false;  // answer QueryMachineName with null
-  // What CurrentMachine answers for the sequencers added from now on.
-  enum class Current { kOwnRecord, kNull, kRecordWithoutPointer } current = Current::kOwnRecord;
-  // Atomic: a dialog on another thread asks the host too.
-  std::atomic<int> nameQueries{0}, findQueries{0}, infoQueries{0};
-  int kitsDestroyed = 0;
-
-  // Host callbacks.
-  void Op0() override {}
-  void Op1() override {}
-  void Op2() override {}
-  void Op3() override {}
-  void Op4() override {}
-  void Op5() override {}
-  void Op6() override {}
-  void Op7() override {}
-  void Op8() override {}
-  void Op9() override {}
-  void Op10() override {}
-  void Op11() override {}
-  void Op12() override {}
-  void Op13() override {}
-  void Op14() override {}
-  void Op15() override {}
-  CKitImplementation* GetKitImplementation(int32_t, int32_t) override;
-  void Op17() override {}
-  void Op18() override {}
-  void Op19() override {}
-  void Op20() override {}
-  void Op21() override {}
-  void Op22() override {}
-  void Op23() override {}
-  void Op24() override {}
-  void Op25() override {}
-  void Op26() override {}
-  void Op27() override {}
-  void Op28() override {}
-  void RegisterExtension(CMachineInterfaceEx*) override {}
-  void Op30() override {}
-  void Op31() override {}
-  void Op32() override {}
-  void Op33() override {}
-  CHostMachine* CurrentMachine() override;
-  void Op35() override {}
-  void Op36() override {}
-  void Op37() override {}
-  void Op38() override {}
-  void Op39() override {}
-  void Op40() override {}
-  void Op41() override {}
-  void Op42() override {}
-  int32_t EnumerateMachineNames(CMachineDataOutput* output) override;
-  CHostMachine* FindMachine(const char* name) override;
-  const CMachineInfo* QueryMachineInfo(CHostMachine* machine) override;
-  const char* QueryMachineName(CHostMachine* machine) override;
+  // The host callbacks, as the machine first added to the song has them (a song of khost gives each
+  // machine its own; they answer alike); there must be one.
+  operator CHostCallbacks&();
+  // The host's answers, as a machine of the song gets them (and counted as its queries).
+  const CMachineInfo* QueryMachineInfo(CHostMachine* machine);
+  const char* QueryMachineName(CHostMachine* machine);
 
  private:
-  struct Entry {
-    std::string name;
-    bool removed = false;
-    std::unique_ptr<Record> record;
-    std::vector<void*> strangeRecord;  // what a failing CurrentMachine hands out
-    bool cleaned = false;
-    CMachineInterface* iface = nullptr;
-    const CMachineInfo* info = nullptr;
-    std::unique_ptr<TestMachine> owned;
-    mi* sequencer = nullptr;
-  };
-  Entry* EntryOf(CHostMachine* machine);
+  khost::Song song_;
+  std::shared_ptr<khost::Library> library_;
+  std::vector<khost::Machine*> machines_;  // all this host added, removed ones too
+  std::vector<std::unique_ptr<TestMachine>> testMachines_;
+  bool nullNames_ = false;
 
-  int slot_;
-  std::vector<std::unique_ptr<Entry>> entries_;
-  CHostMachine* current_ = nullptr;
+  void* Callbacks();
+  void NamesNull(bool on);
+
+ public:
+  khost::CTimingInfo& timing;
+  // Set (assigned true): QueryMachineName answers null for every machine, those added later too.
+  class NullNames {
+   public:
+    explicit NullNames(Host& host) : host_(host) {}
+    NullNames& operator=(bool on) {
+      host_.NamesNull(on);
+      return *this;
+    }
+    operator bool() const { return host_.nullNames_; }
+
+   private:
+    Host& host_;
+  } nullNames{*this};
+  // What CurrentMachine answers for the sequencers added from now on.
+  enum class Current { kOwnRecord, kNull, kRecordWithoutPointer } current = Current::kOwnRecord;
+  // The host's answers to one query, over every machine and thread so far.
+  class Queries {
+   public:
+    Queries(const Host& host, int position) : host_(host), position_(position) {}
+    operator int() const;
+
+   private:
+    const Host& host_;
+    int position_;
+  };
+  const Queries nameQueries{*this, khost::host::kQueryMachineName},
+      findQueries{*this, khost::host::kFindMachine},
+      infoQueries{*this, khost::host::kQueryMachineInfo};
 };
 
 // The "Synth" of the examples: a global note, track note and velocity.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "SendOf.h"
 #include "support/SongScene.h"
-#include "target/ValueWriter.h"
 
 namespace {
 
@@ -135,10 +135,11 @@ struct Scene : Song {
   DamagedList list;
 };
 
-// The step player's two sends, with every flag.
+// The step player's two sends into one machine: the reset with the first, the tick with the
+// second.
 void PlayInto(CTargetParam& target) {
-  SendValue(target, 0, 60, kNoTick, kResetFirst);
-  SendValue(target, 0, 100, kCallTick, kNoReset);
+  SendOf<send::kReset>(target, 0, 60);
+  SendOf<send::kTick>(target, 0, 100);
 }
 
 TEST(RefusedTarget, ChosenInTheDialog) {
@@ -208,7 +209,7 @@ TEST(RefusedTarget, WholeDescriptionMustHoldWhatItsCountsPromise) {
   mi& seq = song.New();
   seq.noteTarget->Assign("Four", tkTrack, 1);
   ASSERT_TRUE(seq.noteTarget->Usable());
-  SendValue(*seq.noteTarget, 0, 100, kCallTick, kNoReset);
+  SendOf<send::kTick>(*seq.noteTarget, 0, 100);
   EXPECT_EQ(song.four.tracks.data()[1], 100);
   EXPECT_EQ(song.four.calls.size(), 1u);
 }
@@ -224,7 +225,7 @@ TEST(RefusedTarget, MoreThan256Rows) {
     mi& seq = song.New();
     seq.velTarget->Assign("Four", tkTrack, 1);
     EXPECT_TRUE(seq.velTarget->Usable()) << rows << " rows";
-    SendValue(*seq.velTarget, rows - 1, 100, kCallTick, kResetFirst);
+    SendOf<send::kReset | send::kTick>(*seq.velTarget, rows - 1, 100);
     scene::Bytes expected(four.tracks.size(), kPattern);
     if (taken) {
       for (int32_t r = 0; r < rows; ++r) {
@@ -264,11 +265,14 @@ TEST(RefusedTarget, RowsThatLieKeepTheAssignment) {
     EXPECT_EQ(four.tracks.Snapshot(), scene::Bytes(four.tracks.size(), kPattern));
     EXPECT_TRUE(four.calls.empty());
     EXPECT_EQ(song.host.Save(seq), saved);
-    // Scaled onto Velocity's 0..254 at Vel Mult 128 (not passed on as it is), and Four's texts.
-    EXPECT_EQ(seq.ScaleVelocity(128), 127);
+    // Four's texts, the velocity scaled onto Velocity's 0..254 at Vel Mult 128 (not passed on as
+    // it is).
     const char* note = seq.TextForValue(ppNote, 60);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(std::string(note), "p4=60");
+    const char* velocity = seq.TextForValue(ppVelocity, 128);
+    ASSERT_NE(velocity, nullptr);
+    EXPECT_EQ(std::string(velocity), "p5=127");
 
     song.host.Replace("Four", scene::FourDescription());
     seq.PlayStep(0);

@@ -1,14 +1,15 @@
-// The reset writes the first track row from the descriptors and copies it into the others; with a
-// row whose no-value codes differ at every place, any row count must come out as the same row
-// repeated, with nothing written past the block.
+// A send's reset writes the first track row from the descriptors and copies it into the others;
+// with a row whose no-value codes differ at every place, any row count must come out as the same
+// row repeated, with nothing written past the block. Each send writes a parameter's own no-value
+// code after its reset, so that the blocks show the reset alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "SendOf.h"
 #include "support/SongScene.h"
-#include "target/ValueWriter.h"
 
 namespace {
 
@@ -25,14 +26,17 @@ std::shared_ptr<fake::Description> MixedRows(int32_t trackMax) {
       std::vector<fake::Attr>{}, trackMax);
 }
 
-TEST(ResetToNoValue, EveryRowOfAnyCountHoldsTheSameRow) {
+TEST(Reset, EveryRowOfAnyCountHoldsTheSameRow) {
   const scene::Bytes row{0x34, 0x12, 0x00, 0xFF, 0xFF, 0xFF, 0x07};
   for (const int32_t trackMax : {1, 2, 3, 5, 8, 9, 16, 100, 127, 128}) {
     scene::Song song;
     fake::TestMachine& m = song.host.Add("Mixed", MixedRows(trackMax));
-    song.New();  // its target records find where the host keeps interface pointers
+    mi& seq = song.New();
+    seq.noteTarget->Assign("Mixed", tkGlobal, 1);
+    ASSERT_TRUE(seq.noteTarget->Usable());
     m.Fill(0x77);
-    ResetToNoValue(song.host.RecordOf("Mixed"), *m.description->info());
+    // Level, whose no-value code is 9.
+    EXPECT_EQ(SendOf<send::kReset>(*seq.noteTarget, 0, 9), send::Sent::kWritten);
     scene::Bytes rows;
     for (int32_t t = 0; t < trackMax; ++t) rows.insert(rows.end(), row.begin(), row.end());
     EXPECT_EQ(m.globals.Snapshot(), (scene::Bytes{0xCD, 0xAB, 0x09})) << trackMax << " rows";
@@ -43,7 +47,7 @@ TEST(ResetToNoValue, EveryRowOfAnyCountHoldsTheSameRow) {
 
 // Rows of 1 to 40 bytes, each byte's no-value code its own, for row counts on both sides of the
 // lengths at which the copies change how they are made (in place up to 32 bytes, then memcpy).
-TEST(ResetToNoValue, RowsOfEveryShortWidth) {
+TEST(Reset, RowsOfEveryShortWidth) {
   for (int32_t width = 1; width <= 40; ++width) {
     std::vector<fake::Param> params;
     scene::Bytes row;
@@ -56,9 +60,12 @@ TEST(ResetToNoValue, RowsOfEveryShortWidth) {
       fake::TestMachine& m = song.host.Add(
           "Rows", std::make_shared<fake::Description>(std::vector<fake::Param>{}, params,
                                                       std::vector<fake::Attr>{}, trackMax));
-      song.New();
+      mi& seq = song.New();
+      seq.noteTarget->Assign("Rows", tkTrack, 0);
+      ASSERT_TRUE(seq.noteTarget->Usable());
       m.Fill(0x77);
-      ResetToNoValue(song.host.RecordOf("Rows"), *m.description->info());
+      // Row 0's first byte, whose no-value code is 10.
+      EXPECT_EQ(SendOf<send::kReset>(*seq.noteTarget, 0, 10), send::Sent::kWritten);
       scene::Bytes rows;
       for (int32_t t = 0; t < trackMax; ++t) rows.insert(rows.end(), row.begin(), row.end());
       EXPECT_EQ(m.tracks.Snapshot(), rows) << width << " bytes, " << trackMax << " rows";

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "SendOf.h"
 #include "support/SongScene.h"
-#include "target/ValueWriter.h"
 
 namespace {
 
@@ -256,8 +256,8 @@ TEST(SavedState, StreamThatEndsEarlyReadsTheSameWhateverTheHostDeliversPastItsEn
     scene::BeginWork(seq);
     seq.ProcessTick();
     seq.ProcessTick();
-    SendValue(*seq.noteTarget, 0, 60, kNoTick, kResetFirst);
-    SendValue(*seq.velTarget, 0, 100, kCallTick, kNoReset);
+    SendOf<send::kReset>(*seq.noteTarget, 0, 60);
+    SendOf<send::kTick>(*seq.velTarget, 0, 100);
     o.note = StateOf(*seq.noteTarget);
     o.vel = StateOf(*seq.velTarget);
     o.shown = song.messages.Shown();

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/ModuleState.h"
+#include "SendOf.h"
 #include "support/SongScene.h"
-#include "target/ValueWriter.h"
+#include "target/InterfaceSlot.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class InterfaceSlot : public ::testing::Test {
 TEST_F(InterfaceSlot, FirstWordHoldingTheOwnAddressAndKeptWhenNoneDoes) {
   fake::Host host;
   mi own;
-  own.host = &host;
+  own.host = host.AddSequencer("Seq").host;
   // One word longer than the search may look, so that a match just beyond its bound is there to
   // be missed.
   constexpr size_t kWords = 65537;
@@ -71,13 +71,14 @@ TEST_F(InterfaceSlot, FirstWordHoldingTheOwnAddressAndKeptWhenNoneDoes) {
   for (const Step& s : steps) {
     std::fill(ownRecord.begin(), ownRecord.end(), nullptr);
     for (size_t at : s.ownAddressAt) ownRecord[at] = static_cast<CMachineInterface*>(&own);
-    const CTargetParam record(&own, ownMachine);
+    FindInterfaceSlot(ownMachine, &own);
+    const CTargetParam record(own.host, ownMachine, nullptr);
     const std::string where = ::testing::PrintToString(s.ownAddressAt);
     EXPECT_EQ(interfaceSlotFound, s.found) << where;
     EXPECT_EQ(interfaceSlot, s.slot) << where;
     EXPECT_EQ(CTargetParam::TargetInterface(otherMachine), s.found ? otherRecord[s.slot] : nullptr)
         << where;
-    EXPECT_EQ(record.host, &host);
+    EXPECT_EQ(record.host, own.host);
     EXPECT_EQ(record.ownMachine, ownMachine);
     EXPECT_FALSE(record.assigned);
     EXPECT_FALSE(record.pending);
@@ -91,13 +92,13 @@ TEST_F(InterfaceSlot, WithoutItNothingIsWrittenIntoOtherMachines) {
   seq.noteTarget->Assign("Synth", tkTrack, 1);
   ASSERT_TRUE(seq.noteTarget->Usable());
   synth.Fill(0x77);
-  // A record constructed where the host's record does not hold the machine's address.
+  // A search in a host record that does not hold the machine's address.
   std::vector<void*> strange(65536);
   interfaceSlotFound = false;
-  const CTargetParam lost(&seq, reinterpret_cast<CHostMachine*>(strange.data()));
+  FindInterfaceSlot(reinterpret_cast<CHostMachine*>(strange.data()), &seq);
   ASSERT_FALSE(interfaceSlotFound);
   EXPECT_EQ(CTargetParam::TargetInterface(song.host.RecordOf("Synth")), nullptr);
-  SendValue(*seq.noteTarget, 0, 100, kCallTick, kResetFirst);
+  SendOf<send::kReset | send::kTick>(*seq.noteTarget, 0, 100);
   EXPECT_EQ(synth.globals.Snapshot(), std::vector<uint8_t>(1, 0x77));
   EXPECT_EQ(synth.tracks.Snapshot(), std::vector<uint8_t>(synth.tracks.size(), 0x77));
   EXPECT_TRUE(synth.calls.empty());

@@ -90,7 +90,7 @@ class Handover : public ::testing::Test {
   }
 
   fake::TestMachine& Machine(const char* name) {
-    return *static_cast<fake::TestMachine*>(CTargetParam::TargetInterface(host.RecordOf(name)));
+    return *host.ByInterface(CTargetParam::TargetInterface(host.RecordOf(name)));
   }
 
   // Steps that reached the machine whole: one tick seeing both the note and the velocity. A step

@@ -155,8 +155,7 @@ TEST(Threads, OkOnSeveralThreadsAtOnceKeepsEachChoiceWhole) {
   // Save from inside a send, on the audio thread, while the dialogs offer.
   std::atomic<int> savedInside{0}, wrongInside{0};
   for (const char* name : {"Synth", "Twin"})
-    static_cast<fake::TestMachine*>(CTargetParam::TargetInterface(song.host.RecordOf(name)))
-        ->onTick = [&] {
+    song.host.ByInterface(CTargetParam::TargetInterface(song.host.RecordOf(name)))->onTick = [&] {
       const std::vector<uint8_t> saved = song.host.Save(m);
       const std::string machine(reinterpret_cast<const char*>(saved.data()) + 2);
       ++savedInside;

@@ -8,6 +8,7 @@
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
 #include "support/FakeSong.h"
+#include "target/InterfaceSlot.h"
 #include "target/TargetParam.h"
 #include "ui/ValueText.h"
 

@@ -18,6 +18,7 @@
 
 #include "WinAuto.h"
 #include "machine/ModuleState.h"
+#include "platform/win32/Module.h"
 #include "support/DialogSong.h"
 #include "ui/Commands.h"
 

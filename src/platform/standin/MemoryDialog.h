@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/DialogModel.h"
+#include "platform/DialogModel.h"
 
 class MemoryDialog final : public DialogModel {
  public:

@@ -2,20 +2,26 @@
 // logic as the real one and operated by a drive function that a host of our own sets.
 #include <atomic>
 
+#include "platform/DialogIds.h"
 #include "platform/Platform.h"
 #include "platform/standin/DialogDriver.h"
 #include "platform/standin/MemoryDialog.h"
-#include "ui/AssignDialog.h"
+
+// The driver's control ids are the template's, so that a host names a control alike on both
+// builds, and a list's id is its ParamListId (the casts below).
+static_assert(KT_INFO_TEXT == IDC_INFO_TEXT && KT_MACHINE_BOX == IDC_MACHINE_BOX &&
+                  KT_NOTE_LIST == IDC_NOTE_LIST && KT_VEL_LIST == IDC_VEL_LIST,
+              "the driver's control ids are the dialog template's");
 
 namespace {
 
 std::atomic<KtDialogDriveFunction> driveFunction{nullptr};
 
-// Like the real dialog, each one works on the machine it was opened for, whatever "Assign" runs
-// meanwhile.
+// Like the real dialog, each one works through the logic it was opened with (which holds its
+// machine), whatever "Assign" runs meanwhile.
 struct StandInDialog {
   MemoryDialog model;
-  mi* machine = nullptr;
+  DialogLogic* logic = nullptr;
   bool ended = false;
 };
 
@@ -54,7 +60,7 @@ void Select(KtDialogDriver* driver, int control, int index) {
   if (d.ended) return;
   if (control == KT_MACHINE_BOX) {
     d.model.SelectMachine(index);
-    AssignDialogCommand(d.model, d.machine, IDC_MACHINE_BOX, kMachineBoxSelChange);
+    d.logic->Command(d.model, IDC_MACHINE_BOX, kMachineBoxSelChange);
   } else if (IsList(control)) {
     d.model.SelectEntry(static_cast<ParamListId>(control), index);
   }
@@ -63,7 +69,7 @@ void Select(KtDialogDriver* driver, int control, int index) {
 void Press(KtDialogDriver* driver, int button) {
   StandInDialog& d = Of(driver);
   if (d.ended) return;
-  d.ended = AssignDialogCommand(d.model, d.machine, button, 0).end;
+  d.ended = d.logic->Command(d.model, button, 0).end;
 }
 
 void Ok(KtDialogDriver* driver) { Press(driver, kOkButton); }
@@ -80,12 +86,12 @@ namespace platform {
 
 void* ForegroundWindow() { return nullptr; }
 
-void RunAssignDialog(mi& machine, void*) {
+void RunAssignDialog(DialogLogic& logic, void*) {
   const KtDialogDriveFunction drive = driveFunction.load();
   if (drive == nullptr) return;
   StandInDialog d;
-  d.machine = &machine;
-  InitAssignDialog(d.model, *d.machine);
+  d.logic = &logic;
+  d.logic->Init(d.model);
   KtDialogDriver driver{&d, InfoText, ItemCount, ItemText, Selection, Select, Ok, Cancel};
   drive(&driver);
 }

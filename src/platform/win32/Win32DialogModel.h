@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "ui/DialogModel.h"
+#include "platform/DialogModel.h"
 
 class Win32DialogModel final : public DialogModel {
  public:

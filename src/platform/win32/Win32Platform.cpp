@@ -1,7 +1,9 @@
 #include <windows.h>
 
-#include "machine/ModuleState.h"
 #include "platform/Platform.h"
+#include "platform/win32/Module.h"
+
+void* moduleHandle = nullptr;
 
 namespace platform {
 

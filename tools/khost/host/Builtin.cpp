@@ -243,13 +243,15 @@ void KH_THISCALL BuiltinMachine::SetTrackCount(void* self, int count) {
 }
 void KH_THISCALL BuiltinMachine::MidiNoteIn(void*, int, int, int) {}
 
-// TextFor's text, in a string of the asking thread's own (texts may be asked from any thread).
+// TextFor's text (or the text source's), in a string of the asking thread's own (texts may be
+// asked from any thread).
 // What it allocates is our host's work (HostWork), not the machine's that asked.
 const char* KH_THISCALL BuiltinMachine::TextForValue(void* self, int position, int value) {
   HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.textRequests_.emplace_back(position, value);
   m.Notify(CallKind::kTextForValue);
+  if (m.textSource_) return m.textSource_(position, value);
   if (position < 0 || position >= m.desc_.ParamCount()) return nullptr;
   thread_local std::string text;
   text = TextFor(m.desc_.Param(position), value);

@@ -243,13 +243,16 @@ void EndCapture(std::vector<MessageBoxRecord>& into) {
 
 }  // namespace
 
-MessageBoxCapture::MessageBoxCapture(std::vector<MessageBoxRecord>& into) : into_(into) {
+MessageBoxCapture::MessageBoxCapture(std::vector<MessageBoxRecord>& into, bool on)
+    : into_(into), on_(on) {
+  if (!on_) return;
   std::lock_guard<std::mutex> lock(gMutex);
   outermost_ = gDepth++ == 0;
   if (outermost_) StartCapture();
 }
 
 MessageBoxCapture::~MessageBoxCapture() {
+  if (!on_) return;
   std::unique_lock<std::mutex> lock(gMutex);
   --gDepth;
   if (!outermost_) return;

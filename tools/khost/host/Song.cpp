@@ -128,7 +128,7 @@ ValueFrame& ValueFrame::Track(int track, int index, std::int32_t value) {
 // ---- Machine -----------------------------------------------------------------------------------
 
 Machine::Machine(Song& song, std::string name)
-    : song_(song), name_(std::move(name)), host_(song, *this) {}
+    : song_(song), name_(std::move(name)), record_(song.interfaceWord_), host_(song, *this) {}
 
 Machine::~Machine() { Destroy(); }
 
@@ -167,7 +167,7 @@ void Machine::Bind(void* object) {
 
 void Machine::Destroy() {
   if (!interface_ || builtin_) return;
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   Calls().Destroy(1);
   interface_ = nullptr;
   record_.SetInterface(nullptr);
@@ -175,19 +175,19 @@ void Machine::Destroy() {
 
 void Machine::Initialise(const std::optional<std::vector<std::uint8_t>>& savedData,
                          EndOfData endOfData) {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   if (savedData) loadStream_ = std::make_unique<InputStream>(*savedData, endOfData);
   Calls().Initialise(loadStream_ ? loadStream_->Raw() : nullptr);
 }
 
 void Machine::SetTrackCount(int count) {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   trackCount_ = count;
   Calls().SetTrackCount(count);
 }
 
 void Machine::Tick(const ValueFrame& values) {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   MachineHeader* header = Calls().Header();
   const auto& g = values.GlobalBytes();
   const auto& t = values.TrackBytes();
@@ -197,7 +197,7 @@ void Machine::Tick(const ValueFrame& values) {
 }
 
 bool Machine::Work(int samples, int mode) {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   workBuffer_.assign(samples > 0 ? samples : 1, kWorkMarker);
   return Calls().Work(workBuffer_.data(), samples, mode);
 }
@@ -209,33 +209,33 @@ bool Machine::WorkBufferUntouched() const {
 }
 
 void Machine::MidiNote(int channel, int note, int velocity) {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   Calls().MidiNoteIn(channel, note, velocity);
 }
 
 void Machine::RunCommand(int index) {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   Calls().RunCommand(index);
 }
 
 const char* Machine::TextForValue(int position, int value) {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   return Calls().TextForValue(position, value);
 }
 
 void Machine::SetAttribute(int index, std::int32_t value) {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   Calls().Header()->attrValues[index] = value;
   Calls().ApplyAttributes();
 }
 
 void Machine::StopPlayback() {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   Calls().StopPlayback();
 }
 
 std::vector<std::uint8_t> Machine::Save() {
-  MessageBoxCapture capture(song_.messageBoxes_);
+  MessageBoxCapture capture(song_.messageBoxes_, song_.captureBoxes_);
   OutputStream out;
   Calls().Save(out.Raw());
   return out.Bytes();
@@ -252,7 +252,7 @@ std::vector<std::uint8_t> Machine::SaveMachineData() {
 
 // ---- Song --------------------------------------------------------------------------------------
 
-Song::Song(int samplesPerTick) {
+Song::Song(int samplesPerTick, int interfaceWord) : interfaceWord_(interfaceWord) {
   timing_.sampleRate = 44100;
   timing_.beatsPerMinute = 126;
   timing_.ticksPerBeat = 4;
@@ -271,7 +271,7 @@ Machine* Song::AddMachine(std::shared_ptr<Library> library, const std::string& n
   if (!library || Find(name)) return nullptr;
   void* object = nullptr;
   {
-    MessageBoxCapture capture(messageBoxes_);
+    MessageBoxCapture capture(messageBoxes_, captureBoxes_);
     object = library->CreateMachine();
   }
   if (!object) return nullptr;
@@ -327,9 +327,9 @@ std::vector<Machine*> Song::Machines() const {
   return out;
 }
 
-bool Song::Rename(std::string_view name, const std::string& newName) {
+bool Song::Rename(std::string_view name, const std::string& newName, bool shareName) {
   Machine* m = Find(name);
-  if (!m || (newName != name && Find(newName))) return false;
+  if (!m || (!shareName && newName != name && Find(newName))) return false;
   m->name_ = newName;
   return true;
 }

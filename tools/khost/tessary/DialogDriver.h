@@ -8,6 +8,7 @@
 
 extern "C" {
 
+// The template's control ids (tests/ui/DialogIdsTest.cpp holds them to the machine's).
 enum { KT_INFO_TEXT = 1010, KT_MACHINE_BOX = 1000, KT_NOTE_LIST = 1001, KT_VEL_LIST = 1002 };
 
 struct KtDialogDriver {

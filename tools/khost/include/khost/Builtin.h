@@ -61,6 +61,8 @@ class BuiltinMachine {
 
   enum class CallKind { kProcessTick, kApplyAttributes, kTextForValue };
   using Listener = std::function<void(BuiltinMachine&, CallKind)>;
+  // Gives the text of a TextForValue request in place of TextFor.
+  using TextSource = std::function<const char*(int position, int value)>;
 
   explicit BuiltinMachine(const BuiltinSpec& spec);
   ~BuiltinMachine();
@@ -69,8 +71,8 @@ class BuiltinMachine {
 
   // The CMachineInterface object.
   void* Interface() { return &object_; }
-  // The description machines read now (see ReplaceDescription).
-  const CMachineInfo* Info() const { return raw_->Info(); }
+  // The description machines read now (see ReplaceDescription and HandOut).
+  const CMachineInfo* Info() const { return handedOut_ != nullptr ? handedOut_ : raw_->Info(); }
   const MachineDesc& Desc() const { return desc_; }
   const BlockLayout& Layout() const { return layout_; }
 
@@ -95,6 +97,9 @@ class BuiltinMachine {
   std::vector<GuardDamage> CheckGuards() const;
 
   void SetListener(Listener listener) { listener_ = std::move(listener); }
+  // Answers TextForValue with `source`, on the asking thread and after the listener, for any
+  // position; an empty function gives TextFor's texts again.
+  void SetTextSource(TextSource source) { textSource_ = std::move(source); }
 
   // Off: calls reach only the listener and nothing is copied (a copy allocates, and a host must not
   // allocate while a machine is ticking or working).
@@ -109,6 +114,11 @@ class BuiltinMachine {
   // False, changing nothing, when `next` lays the blocks out otherwise.
   bool ReplaceDescription(const MachineDesc& next);
   int Replacements() const { return static_cast<int>(freed_.size()); }
+
+  // The host hands out `info` instead of the machine's own description: a record its caller owns,
+  // edits as it likes and keeps alive for as long as machines may read it (its layout must be the
+  // blocks' own). Null hands out the machine's own again.
+  void HandOut(const CMachineInfo* info) { handedOut_ = info; }
 
  private:
   struct Object {
@@ -149,12 +159,14 @@ class BuiltinMachine {
   std::string commands_;
   std::unique_ptr<RawDescription> raw_;
   std::vector<std::unique_ptr<RawDescription>> freed_;  // kept, unreadable, until the machine goes
+  const CMachineInfo* handedOut_ = nullptr;
 
   GuardedBlock globals_, tracks_, attributes_;
   std::vector<BlockSnapshot> ticks_, applies_;
   std::vector<std::pair<int, int>> textRequests_;
   int trackCount_ = 0;
   Listener listener_;
+  TextSource textSource_;
   bool recording_ = true;
 };
 

@@ -37,17 +37,19 @@ void PrintTo(const MessageBoxRecord& box, std::ostream* os);
 bool ParseMessageBoxLine(const std::string& line, MessageBoxRecord& box);
 
 // Collects the message boxes raised while it exists into `into`. Scopes nest; the outermost one
-// does the work.
+// does the work. On Windows the first capture starts a watcher that presses every box and dialog of
+// the process from then on; `on` false does nothing, for a program that watches them itself.
 class MessageBoxCapture {
  public:
-  explicit MessageBoxCapture(std::vector<MessageBoxRecord>& into);
+  explicit MessageBoxCapture(std::vector<MessageBoxRecord>& into, bool on = true);
   ~MessageBoxCapture();
   MessageBoxCapture(const MessageBoxCapture&) = delete;
   MessageBoxCapture& operator=(const MessageBoxCapture&) = delete;
 
  private:
   std::vector<MessageBoxRecord>& into_;
-  bool outermost_;
+  bool on_;
+  bool outermost_ = false;
 };
 
 // Windows only: called with the window handle of each dialog that is not a message box, on a

@@ -16,7 +16,8 @@ class MachineRecord {
   static constexpr int kWords = 64;
   static constexpr int kInterfaceWord = 7;
 
-  MachineRecord();
+  // `interfaceWord`: where this host keeps the pointer, the same word for every machine of a song.
+  explicit MachineRecord(int interfaceWord = kInterfaceWord);
   MachineRecord(const MachineRecord&) = delete;
   MachineRecord& operator=(const MachineRecord&) = delete;
 
@@ -26,9 +27,11 @@ class MachineRecord {
   void SetInterface(void* machine);
   void* Interface() const;
   std::uintptr_t WordAt(int index) const { return words_.at(index); }
+  int InterfaceWord() const { return interfaceWord_; }
 
  private:
   std::array<std::uintptr_t, kWords> words_;
+  int interfaceWord_;
 };
 
 }  // namespace khost

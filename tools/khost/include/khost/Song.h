@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -44,6 +45,9 @@ class HostCallbacks {
   void ResetCounts() { order_.clear(); }
   // Off: calls are not kept (keeping them allocates, inside the machine's call).
   void SetRecording(bool on) { recording_ = on; }
+  // Calls of a position over the machine's life, counted while not recording too and from any
+  // number of threads at once.
+  int Tally(int position) const { return tally_[position].load(); }
   // Arguments of the last GetKitImplementation call.
   std::pair<int, int> KitArguments() const { return kitArguments_; }
   CMachineInterfaceEx* RegisteredExtension() const { return extension_; }
@@ -68,6 +72,7 @@ class HostCallbacks {
   static const char* KH_THISCALL QueryMachineName(void* self, CHostMachine* record);
 
   HostCallbacks& Count(int position) {
+    tally_[position].fetch_add(1, std::memory_order_relaxed);
     if (recording_) order_.push_back(position);
     return *this;
   }
@@ -76,6 +81,7 @@ class HostCallbacks {
   Song& song_;
   Machine& machine_;
   std::vector<int> order_;
+  std::array<std::atomic<int>, host::kCount> tally_{};
   bool recording_ = true;
   std::pair<int, int> kitArguments_{0, 0};
   CMachineInterfaceEx* extension_ = nullptr;
@@ -215,7 +221,9 @@ class Song {
  public:
   static constexpr int kDefaultSamplesPerTick = 5250;  // 44100 Hz, 126 BPM, 4 ticks a beat
 
-  explicit Song(int samplesPerTick = kDefaultSamplesPerTick);
+  // `interfaceWord`: the word of every machine's record that holds its interface pointer.
+  explicit Song(int samplesPerTick = kDefaultSamplesPerTick,
+                int interfaceWord = MachineRecord::kInterfaceWord);
   ~Song();
   Song(const Song&) = delete;
   Song& operator=(const Song&) = delete;
@@ -232,7 +240,9 @@ class Song {
   Machine* ByRecord(const CHostMachine* record) const;
   std::vector<Machine*> Machines() const;  // in the order they were added
 
-  bool Rename(std::string_view name, const std::string& newName);
+  // False when the new name is taken, unless `shareName`: a host that lets two machines share a
+  // name, which then finds the one added first.
+  bool Rename(std::string_view name, const std::string& newName, bool shareName = false);
   // Takes the machine out of the song. Its record stays alive (and readable); a library machine
   // is destroyed (flags 1), a built-in one is kept so that stray writes show. Without clean-up
   // the record keeps answering its last name; with it, as a host that has cleaned up between two
@@ -243,6 +253,8 @@ class Song {
   CTimingInfo& Timing() { return timing_; }
   void SetSamplesPerTick(int samples) { timing_.samplesPerTick = samples; }
 
+  // Off: the song's calls leave message boxes to a watcher of the program's own (MessageBoxes.h).
+  void SetCaptureMessageBoxes(bool on) { captureBoxes_ = on; }
   // Message boxes raised during any machine call of this song, in order.
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
   std::vector<MessageBoxRecord> TakeMessageBoxes();
@@ -265,6 +277,8 @@ class Song {
   void Note(std::string problem) { problems_.push_back(std::move(problem)); }
 
   CTimingInfo timing_{};
+  int interfaceWord_;
+  bool captureBoxes_ = true;
   std::deque<std::unique_ptr<Machine>> machines_;  // live and removed, in order of adding
   std::map<const CHostMachine*, Machine*> byRecord_;
   std::vector<MessageBoxRecord> messageBoxes_;

@@ -1,6 +1,9 @@
 // Built-in test machines: block packing, what a tick hands them, guard bytes around their blocks.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "khost/Song.h"
 
 namespace khost {
@@ -102,6 +105,42 @@ TEST(BuiltinMachineTest, TextForValueNamesParameterAndValueAndIsRemembered) {
   EXPECT_EQ(m.TextForValue(3, 1), nullptr);
   EXPECT_EQ(m.Builtin()->TextRequests(),
             (std::vector<std::pair<int, int>>{{2, 199}, {0, 81}, {3, 1}}));
+}
+
+TEST(BuiltinMachineTest, TextSourceAnswersEveryPositionAfterTheListener) {
+  Song song;
+  Machine& m = *song.AddBuiltin(BuiltinSpec::Synth(), "Synth");
+  std::vector<std::string> order;
+  m.Builtin()->SetListener([&](BuiltinMachine&, BuiltinMachine::CallKind kind) {
+    if (kind == BuiltinMachine::CallKind::kTextForValue) order.push_back("listener");
+  });
+  std::string text;
+  m.Builtin()->SetTextSource([&](int position, int value) {
+    order.push_back("source");
+    text = std::to_string(position) + ":" + std::to_string(value);
+    return text.c_str();
+  });
+  EXPECT_STREQ(m.TextForValue(2, 199), "2:199");
+  EXPECT_STREQ(m.TextForValue(3, 1), "3:1");  // beyond the parameters too
+  EXPECT_EQ(order, (std::vector<std::string>{"listener", "source", "listener", "source"}));
+  m.Builtin()->SetTextSource({});
+  EXPECT_STREQ(m.TextForValue(2, 199), "Velocity 199");
+}
+
+// The caller's record is what machines read, the blocks stay the machine's own.
+TEST(BuiltinMachineTest, HandedOutDescriptionIsTheCallersUntilTakenBack) {
+  Song song;
+  Machine& m = *song.AddBuiltin(BuiltinSpec::Synth(), "Synth");
+  const CMachineInfo* own = m.Info();
+  MachineDesc desc = m.Desc();
+  desc.tracks[1].highest = 100;
+  RawDescription other(desc, "");
+  m.Builtin()->HandOut(other.Info());
+  EXPECT_EQ(m.Info(), other.Info());
+  EXPECT_EQ(m.Info()->paramList[2]->highest, 100);
+  EXPECT_EQ(m.Layout().TrackBlockSize(), 2 * 16);
+  m.Builtin()->HandOut(nullptr);
+  EXPECT_EQ(m.Info(), own);
 }
 
 TEST(BuiltinMachineTest, BasePositionsAnswerNothing) {

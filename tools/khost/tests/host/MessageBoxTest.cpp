@@ -72,5 +72,17 @@ TEST(MessageBoxCaptureTest, BoxesRaisedDuringACaptureAreRecordedInOrder) {
                                                   {"About", "Korvex\nline two"}}));
 }
 
+#ifndef _WIN32
+// Natively only: on Windows a box raised with no capture of ours waits for a watcher of its own.
+TEST(MessageBoxCaptureTest, CaptureThatIsOffRecordsNothing) {
+  std::vector<MessageBoxRecord> boxes;
+  {
+    MessageBoxCapture off(boxes, false);
+    Raise("Error", "Incompatible data");
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+#endif
+
 }  // namespace
 }  // namespace khost

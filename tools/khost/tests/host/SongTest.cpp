@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "khost/Song.h"
 
@@ -77,6 +79,25 @@ TEST_F(SongTest, RenamedMachineIsFoundUnderItsNewNameOnly) {
   EXPECT_FALSE(song.Rename("Lead", "Seq"));  // taken
 }
 
+TEST_F(SongTest, NameSharedOnRequestFindsTheMachineAddedFirst) {
+  ASSERT_TRUE(song.Rename("Synth", "Seq", true));
+  EXPECT_EQ(host.Find("Seq"), seq.Record().Raw());
+  EXPECT_STREQ(host.NameOf(synth.Record().Raw()), "Seq");
+  ASSERT_TRUE(song.Rename("Seq", "Lead"));  // the first "Seq" goes, the second is found
+  EXPECT_EQ(host.Find("Seq"), synth.Record().Raw());
+}
+
+TEST(SongRecordTest, InterfaceIsAtTheWordTheSongChose) {
+  for (int word : {0, 5, MachineRecord::kWords - 1}) {
+    Song song(Song::kDefaultSamplesPerTick, word);
+    for (const char* name : {"Synth", "Other"}) {
+      Machine& m = *song.AddBuiltin(BuiltinSpec::Synth(), name);
+      EXPECT_EQ(ScanForInterface(m.Record(), m.Interface()), word) << name;
+      EXPECT_EQ(m.Record().Interface(), m.Interface()) << name;
+    }
+  }
+}
+
 TEST_F(SongTest, RemovedMachineKeepsARecordWhoseNameFindsNoneOrAnother) {
   CHostMachine* old = synth.Record().Raw();
   ASSERT_TRUE(song.Remove("Synth"));
@@ -127,6 +148,22 @@ TEST_F(SongTest, CallsAreCountedByPosition) {
   EXPECT_EQ(seq.Host().CallCount(host::kQueryMachineName), 1);
   EXPECT_EQ(seq.Host().TotalCalls(), 3);
   EXPECT_EQ(synth.Host().TotalCalls(), 0);
+}
+
+// Not kept, yet counted: by threads at once too.
+TEST_F(SongTest, CallsAreTalliedWhileNotRecordedFromAnyThread) {
+  seq.Host().SetRecording(false);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([this] {
+      for (int i = 0; i < 1000; ++i) HostView{seq}.Find("Synth");
+    });
+  for (std::thread& t : threads) t.join();
+  host.NameOf(synth.Record().Raw());
+  EXPECT_EQ(seq.Host().Tally(host::kFindMachine), 4000);
+  EXPECT_EQ(seq.Host().Tally(host::kQueryMachineName), 1);
+  EXPECT_EQ(seq.Host().TotalCalls(), 0);
+  EXPECT_EQ(synth.Host().Tally(host::kFindMachine), 0);
 }
 
 TEST(SongDeathTest, PositionTheHostDoesNotOfferIsReportedByNumber) {

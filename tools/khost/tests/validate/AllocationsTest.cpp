@@ -12,7 +12,7 @@ namespace validatetest {
 namespace {
 
 using khost::validate::Op;
-using khost::validate::OpKind;
+namespace op = khost::validate::op;
 
 struct Collected : khost::validate::Findings {
   void Add(const khost::validate::Finding& f) override { found.push_back(f); }
@@ -35,44 +35,39 @@ struct Collected : khost::validate::Findings {
 // host's own machine formatted longer than a short string holds.
 std::vector<Op> TextFromATargetsTick(const khost::MachineDesc& desc) {
   std::vector<Op> ops;
-  Op add;
-  add.kind = OpKind::kAdd;
+  op::Add add;
   add.machine = "Seq0";
-  add.b = 4;
-  add.bytes = khost::tessary::EncodeTargets(
+  add.tracks = 4;
+  add.savedData = khost::tessary::EncodeTargets(
       khost::tessary::SavedTarget::To("Attrs", khost::tessary::kGlobalTarget, 0),
       khost::tessary::SavedTarget::To("Attrs", khost::tessary::kTrackTarget, 0));
   ops.push_back(add);
-  Op replace;
-  replace.kind = OpKind::kReplace;
+  op::Replace replace;
   replace.machine = "Attrs";
-  replace.a = -2000000000;  // labels such as "Velocity'-2000000000"
+  replace.generation = -2000000000;  // labels such as "Velocity'-2000000000"
   ops.push_back(replace);
-  Op callback;
-  callback.kind = OpKind::kCallback;
+  op::Callback callback;
   callback.machine = "Attrs";
-  callback.a = 0;  // from its ProcessTick
-  callback.b = static_cast<int>(khost::validate::Callback::Action::kText);
-  callback.c = 4;
-  callback.values = {static_cast<std::int32_t>(desc.ParamCount() - 1), -289069448, 0};
+  callback.from = khost::BuiltinMachine::CallKind::kProcessTick;
+  callback.action = khost::validate::Callback::Action::kText;
+  callback.times = 4;
+  callback.args = {static_cast<std::int32_t>(desc.ParamCount() - 1), -289069448, 0};
   ops.push_back(callback);
-  Op work;
-  work.kind = OpKind::kWork;
+  op::Work work;
   work.machine = "Seq0";
-  work.a = 64;
+  work.samples = 64;
   ops.push_back(work);
-  Op tick;
-  tick.kind = OpKind::kTick;
+  op::Tick tick;
   tick.machine = "Seq0";
-  tick.a = 1000;
-  tick.b = static_cast<std::int32_t>(desc.globals.size());
-  tick.c = static_cast<std::int32_t>(desc.tracks.size());
+  tick.samplesPerTick = 1000;
+  tick.globals = static_cast<std::int32_t>(desc.globals.size());
+  tick.trackParams = static_cast<std::int32_t>(desc.tracks.size());
   for (const khost::ParamDesc& p : desc.globals)
     tick.values.push_back(p.label == "Trigger" ? 0 : p.valueNone);
   for (const khost::ParamDesc& p : desc.tracks)
     tick.values.push_back(p.type == khost::kNote ? 81 : 200);
   ops.push_back(tick);
-  work.a = 1000;
+  work.samples = 1000;
   ops.push_back(work);
   return ops;
 }

@@ -2,7 +2,9 @@
 // alone, the same on every build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <variant>
 
 #include "khost/Library.h"
 #include "tessary/Tessary.h"
@@ -12,33 +14,37 @@
 namespace validatetest {
 namespace {
 
+using khost::validate::FormatOp;
 using khost::validate::Op;
-using khost::validate::OpKind;
+namespace op = khost::validate::op;
 using Ops = std::vector<Op>;
 
 Op Work(int samples) {
-  Op op;
-  op.kind = OpKind::kWork;
-  op.machine = "Seq0";
-  op.a = samples;
-  return op;
+  op::Work w;
+  w.machine = "Seq0";
+  w.samples = samples;
+  return w;
 }
 
 // A tick of one global and `rows` track rows of two values.
 Op Tick(int rows) {
-  Op op;
-  op.kind = OpKind::kTick;
-  op.machine = "Seq0";
-  op.b = 1;
-  op.c = 2;
-  op.values.assign(1 + 2 * static_cast<std::size_t>(rows), 7);
-  return op;
+  op::Tick t;
+  t.machine = "Seq0";
+  t.globals = 1;
+  t.trackParams = 2;
+  t.values.assign(1 + 2 * static_cast<std::size_t>(rows), 7);
+  return t;
+}
+
+// A work block's samples, else minus the values of a tick.
+int Size(const Op& o) {
+  if (const auto* t = std::get_if<op::Tick>(&o)) return -static_cast<int>(t->values.size());
+  return std::get<op::Work>(o).samples;
 }
 
 std::vector<int> Samples(const Ops& ops) {
   std::vector<int> out;
-  for (const Op& op : ops)
-    out.push_back(op.kind == OpKind::kTick ? -static_cast<int>(op.values.size()) : op.a);
+  for (const Op& o : ops) out.push_back(Size(o));
   return out;
 }
 
@@ -52,8 +58,8 @@ struct ShrinkCase {
 void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
 
 bool Has(const Ops& ops, int samples) {
-  for (const Op& op : ops)
-    if (op.kind == OpKind::kWork && op.a == samples) return true;
+  for (const Op& o : ops)
+    if (std::holds_alternative<op::Work>(o) && Size(o) == samples) return true;
   return false;
 }
 
@@ -91,15 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         ShrinkCase{"ASum",
                    [](const Ops& o) {
                      int sum = 0;
-                     for (const Op& op : o) sum += op.kind == OpKind::kWork ? op.a : 0;
+                     for (const Op& each : o) sum += std::max(Size(each), 0);
                      return sum >= 60;
                    },
                    {37, 38}},
         // Any tick with two rows or more: the tick alone, cut to two rows.
         ShrinkCase{"ATickOfTwoRows",
                    [](const Ops& o) {
-                     for (const Op& op : o)
-                       if (op.kind == OpKind::kTick && op.values.size() >= 5) return true;
+                     for (const Op& each : o)
+                       if (Size(each) <= -5) return true;
                      return false;
                    },
                    {-5}},

@@ -1,6 +1,6 @@
-// Targets that call back (ValidateTargets.h's Callback): what each call back does to the machine
-// of the library whose call is in progress, that is the one playing into the target. The calls
-// back run inside the target's call, which is the host's own work, so each is counted as the
+// Targets that call back (validate/world/Targets.h's Callback): what each call back does to the
+// machine of the library whose call is in progress, that is the one playing into the target. The
+// calls back run inside the target's call, which is the host's own work, so each is counted as the
 // machine's again; what the host does for itself there (a save's stream, a dialog) is not, and what
 // boxes they may raise is noted for the judge of boxes.
 #pragma once

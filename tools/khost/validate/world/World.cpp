@@ -19,36 +19,45 @@ constexpr int kBufferGuard = 64;
 constexpr int kMaxBlock = 1 << 20;
 constexpr std::size_t kTextBound = 4096;
 
-// The only boxes the machine is meant to raise, and the calls that may raise them: the
-// incompatible-data box when it loads, the could-not-be-found box when a tick resolves a loaded
-// target (also the tick another machine gives it from its own work or MIDI), About for its
-// command; the assignment dialog for Assign, which the host cancels on Windows. What a target's
-// call back did may raise the boxes of the call it made.
-bool Allowed(const Op& op, const MessageBoxRecord& box, const Reentry::Seen& back) {
-  if (back.notFound && tessary::IsNotFoundBox(box)) return true;
-  if (back.about && tessary::IsAboutBox(box)) return true;
-  if (back.dialog && tessary::IsDialogBox(box)) return true;
-  switch (op.kind) {
-    case OpKind::kAdd:
-      return tessary::IsIncompatibleDataBox(box);
-    case OpKind::kTick:
-    case OpKind::kStorm:
-    case OpKind::kWork:
-    case OpKind::kMidi:
-      return tessary::IsNotFoundBox(box);
-    case OpKind::kCommand:
-      if (op.a == tessary::kAboutCommand) return tessary::IsAboutBox(box);
-      if (op.a == tessary::kAssignCommand) return tessary::IsDialogBox(box);
-      return false;
-    default:
-      return false;
-  }
-}
-
 // A value text: null, or NUL-terminated within a bound.
 bool TextEnds(const char* text) {
   return text == nullptr || std::memchr(text, 0, kTextBound) != nullptr;
 }
+
+// The only boxes the machine is meant to raise, and the calls that may raise them: the
+// incompatible-data box when it loads, the could-not-be-found box when a tick resolves a loaded
+// target (also the tick another machine gives it from its own work or MIDI), About for its
+// command; the assignment dialog for Assign, which the host cancels on Windows.
+bool OwnBox(const op::Add&, const MessageBoxRecord& box) {
+  return tessary::IsIncompatibleDataBox(box);
+}
+bool OwnBox(const op::Tick&, const MessageBoxRecord& box) { return tessary::IsNotFoundBox(box); }
+bool OwnBox(const op::Storm&, const MessageBoxRecord& box) { return tessary::IsNotFoundBox(box); }
+bool OwnBox(const op::Work&, const MessageBoxRecord& box) { return tessary::IsNotFoundBox(box); }
+bool OwnBox(const op::Midi&, const MessageBoxRecord& box) { return tessary::IsNotFoundBox(box); }
+bool OwnBox(const op::Command& o, const MessageBoxRecord& box) {
+  if (o.index == tessary::kAboutCommand) return tessary::IsAboutBox(box);
+  if (o.index == tessary::kAssignCommand) return tessary::IsDialogBox(box);
+  return false;
+}
+template <typename O>
+bool OwnBox(const O&, const MessageBoxRecord&) {
+  return false;
+}
+
+// What a target's call back did may raise the boxes of the call it made.
+bool Allowed(const Op& op, const MessageBoxRecord& box, const Reentry::Seen& back) {
+  if (back.notFound && tessary::IsNotFoundBox(box)) return true;
+  if (back.about && tessary::IsAboutBox(box)) return true;
+  if (back.dialog && tessary::IsDialogBox(box)) return true;
+  return std::visit([&](const auto& o) { return OwnBox(o, box); }, op);
+}
+
+AssignChoice Pressing(const op::Choice& c, bool ok) {
+  return AssignChoice::Pressing(c.machine, EntryStart(c.note), EntryStart(c.velocity), ok);
+}
+
+bool IsProbe(const std::string& name) { return name == ProbePreset().name; }
 
 }  // namespace
 
@@ -165,6 +174,13 @@ struct World::Effects {
   std::vector<std::string> saved;   // what was wrong with a save
   std::vector<std::string> dialog;  // what was wrong with the dialog
   std::vector<std::string> asked;   // what was wrong with texts and saves of other threads
+  std::vector<MessageBoxRecord> boxes;
+  // The machines whose box the user answered in this call, with the names their targets hold
+  // after that OK: a later box of theirs about any other name would be about a target the user
+  // replaced.
+  std::vector<std::pair<std::string, std::vector<std::string>>> answered;
+  std::string afterAnswer;         // the first such box
+  std::size_t problemsBefore = 0;  // the host's problems before the operation
 };
 
 World::World(const ValidateSubject& subject)
@@ -230,178 +246,212 @@ bool World::Work(Machine& m, int samples, Effects& effects) {
   return result;
 }
 
-void World::Execute(const Op& op, Effects& fx) {
-  const std::shared_ptr<Library>& library = subject_.library;
-  switch (op.kind) {
-    case OpKind::kAdd: {
-      // A machine of the library under that name is replaced, as if it were loaded anew.
-      if (Sequencer(op.machine) != nullptr) song_.Remove(op.machine);
-      if (song_.Find(op.machine)) return;
-      MachineOptions options;
-      if (op.c != 1) options.savedData = KitImplementation::Framed(op.bytes);
-      options.endOfData = op.a == 1   ? EndOfData::kLeaveUntouched
-                          : op.a == 2 ? EndOfData::kFillFF
-                          : op.a == 3 ? EndOfData::kFillCD
-                                      : EndOfData::kZeroFill;
-      options.tracks = op.b;
-      options.currentMachine = op.d == 1   ? CurrentAnswer::kNull
-                               : op.d == 2 ? CurrentAnswer::kForeignRecord
-                                           : CurrentAnswer::kOwnRecord;
-      if (Machine* m = song_.AddMachine(library, op.machine, options)) {
-        m->Host().SetRecording(false);
-        m->Kit().SetRecording(false);
-      }
-      return;
-    }
-    case OpKind::kAddTarget:
-      if (!song_.Find(op.machine) && op.a >= 0 && op.a < static_cast<int>(TargetPresets().size()))
-        targets_.Add(song_, TargetPresets()[static_cast<std::size_t>(op.a)], op.machine);
-      return;
-    case OpKind::kRemove: {
-      Machine* gone = song_.Find(op.machine);
-      if (gone == nullptr || op.machine == ProbePreset().name) return;
-      song_.Remove(op.machine, op.a == 1);
-      if (op.a == 1 && gone->IsBuiltin()) targets_.Freeze(gone);
-      return;
-    }
-    case OpKind::kCallback:
-      Callback(op);
-      return;
-    case OpKind::kReplace:
-      if (Machine* t = song_.Find(op.machine);
-          t != nullptr && t->IsBuiltin() && op.machine != ProbePreset().name)
-        t->Builtin()->ReplaceDescription(VariedDescription(t->Builtin()->Desc(), op.a));
-      return;
-    case OpKind::kRename:
-      if (op.machine != ProbePreset().name && op.other != ProbePreset().name)
-        song_.Rename(op.machine, op.other);
-      return;
-    case OpKind::kRounding:
-      rounding_ = kRoundings[((op.a % 4) + 4) % 4];
-      return;
-    case OpKind::kBoxAssign:
-      boxChoice_.reset();
-      if (op.a == 1 && dialog_) {
-        auto entry = [&](std::size_t at) {
-          return op.values.size() < at + 2 || op.values[at] == 0
-                     ? std::string()
-                     : tessary::EntryStart(static_cast<char>(op.values[at]), op.values[at + 1]);
-        };
-        boxChoice_ = AssignChoice::Pressing(op.other, entry(0), entry(2), true);
-      }
-      return;
-    case OpKind::kAskers:
-      if (op.a == 1 && !askers_)
-        askers_ = std::make_unique<Askers>(subject_.library->Description().ParamCount());
-      if (op.a != 1) askers_.reset();
-      return;
-    case OpKind::kNullName:
-      if (Machine* m = song_.Find(op.machine); m && op.machine != ProbePreset().name)
-        m->AnswerNameAsNull(op.a == 1);
-      return;
-    default:
-      break;
+// Each kind's host calls. Those of a machine of the library do nothing when it is missing, and
+// run as its calls (what a target calls back into).
+struct World::Run {
+  World& w;
+  Effects& fx;
+
+  template <typename F>
+  void OnSequencer(const std::string& name, F call) {
+    Machine* m = w.Sequencer(name);
+    if (m == nullptr) return;
+    Reentry::Scope caller(w.reentry_, *m);
+    call(*m);
   }
 
-  Machine* m = Sequencer(op.machine);
+  // A built-in target the sequences may change: never Probe.
+  Machine* Target(const std::string& name) {
+    Machine* t = w.song_.Find(name);
+    return t != nullptr && t->IsBuiltin() && !IsProbe(name) ? t : nullptr;
+  }
+
+  // A machine of the library under that name is replaced, as if it were loaded anew.
+  void operator()(const op::Add& o) {
+    if (w.Sequencer(o.machine) != nullptr) w.song_.Remove(o.machine);
+    if (w.song_.Find(o.machine)) return;
+    MachineOptions options;
+    if (!o.fresh) options.savedData = KitImplementation::Framed(o.savedData);
+    options.endOfData = o.pastEnd;
+    options.tracks = o.tracks;
+    options.currentMachine = o.current;
+    if (Machine* m = w.song_.AddMachine(w.subject_.library, o.machine, options)) {
+      m->Host().SetRecording(false);
+      m->Kit().SetRecording(false);
+    }
+  }
+
+  void operator()(const op::AddTarget& o) {
+    if (!w.song_.Find(o.machine) && o.preset >= 0 &&
+        o.preset < static_cast<int>(TargetPresets().size()))
+      w.targets_.Add(w.song_, TargetPresets()[static_cast<std::size_t>(o.preset)], o.machine);
+  }
+
+  void operator()(const op::Remove& o) {
+    Machine* gone = w.song_.Find(o.machine);
+    if (gone == nullptr || IsProbe(o.machine)) return;
+    w.song_.Remove(o.machine, o.cleanUp);
+    if (o.cleanUp && gone->IsBuiltin()) w.targets_.Freeze(gone);
+  }
+
+  void operator()(const op::Rename& o) {
+    if (!IsProbe(o.machine) && !IsProbe(o.to)) w.song_.Rename(o.machine, o.to);
+  }
+
+  void operator()(const op::NullName& o) {
+    if (Machine* m = w.song_.Find(o.machine); m && !IsProbe(o.machine)) m->AnswerNameAsNull(o.null);
+  }
+
+  void operator()(const op::Tracks& o) {
+    OnSequencer(o.machine, [&](Machine& m) { m.SetTrackCount(o.count); });
+  }
+
+  void operator()(const op::Tick& o) {
+    OnSequencer(o.machine, [&](Machine& m) {
+      ValueFrame frame = m.Frame();
+      w.FillFrame(frame, o.values);
+      w.song_.SetSamplesPerTick(o.samplesPerTick);
+      w.Counted(m, fx, [&] { m.Tick(frame); });
+    });
+  }
+
+  void operator()(const op::Work& o) {
+    OnSequencer(o.machine, [&](Machine& m) { w.Work(m, o.samples, fx); });
+  }
+
+  void operator()(const op::Midi& o) {
+    OnSequencer(o.machine, [&](Machine& m) {
+      w.Counted(m, fx, [&] { m.MidiNote(o.channel, o.note, o.velocity); });
+    });
+  }
+
+  void operator()(const op::Channel& o) {
+    OnSequencer(o.machine, [&](Machine& m) {
+      if (!m.Desc().attributes.empty()) m.SetAttribute(0, o.value);
+    });
+  }
+
+  void operator()(const op::Stop& o) {
+    OnSequencer(o.machine, [&](Machine& m) { m.StopPlayback(); });
+  }
+
+  void operator()(const op::Text& o) {
+    OnSequencer(o.machine, [&](Machine& m) {
+      fx.textUnterminated |= !TextEnds(m.TextForValue(o.param, o.value));
+    });
+  }
+
+  void operator()(const op::Command& o) {
+    OnSequencer(o.machine, [&](Machine& m) { m.RunCommand(o.index); });
+  }
+
+  void operator()(const op::Assign& o) {
+    OnSequencer(o.machine, [&](Machine& m) {
+      if (w.dialog_)
+        fx.dialog = AssignThroughDialog(m, *w.subject_.library, Pressing(o.choice, o.ok));
+    });
+  }
+
+  void operator()(const op::SaveLoad& o) {
+    OnSequencer(o.machine, [&](Machine& m) { SaveAndLoad(m); });
+  }
+
+  void SaveAndLoad(Machine& m) {
+    const std::vector<std::uint8_t> saved = m.SaveMachineData();
+    tessary::SavedTarget note, velocity;
+    if (!tessary::DecodeTargets(saved, note, velocity))
+      fx.saved.push_back("saved [" + tessary::SavedDataText(saved) + "], not two target blocks");
+    MachineOptions options;
+    options.savedData = KitImplementation::Framed(saved);
+    Machine* copy = w.song_.AddMachine(w.subject_.library, "Scratch", options);
+    if (copy == nullptr) return;
+    const std::vector<std::uint8_t> again = copy->SaveMachineData();
+    w.song_.Remove("Scratch");
+    // A target renamed to more than a saved name holds is saved whole but loads cut.
+    if (again != tessary::WithNamesCut(saved))
+      fx.saved.push_back("saved [" + tessary::SavedDataText(saved) + "], which loaded saves as [" +
+                         tessary::SavedDataText(again) + "]");
+  }
+
+  void operator()(const op::Storm& o) {
+    OnSequencer(o.machine, [&](Machine& m) {
+      w.song_.SetSamplesPerTick(o.samplesPerTick);
+      ValueFrame frame = m.Frame();
+      for (const op::StormStep& step : o.steps) {
+        if (w.triggerIndex_ >= 0) frame.Global(w.triggerIndex_, step.trigger);
+        w.Counted(m, fx, [&] { m.Tick(frame); });
+        w.Work(m, step.block, fx);
+      }
+    });
+  }
+
+  void operator()(const op::Callback& o) {
+    Machine* t = Target(o.machine);
+    if (t == nullptr) return;
+    if (!o.from || !o.action) return w.targets_.SetCallback(t, std::nullopt);
+    Callback cb;
+    cb.trigger = *o.from;
+    cb.action = *o.action;
+    cb.fires = o.times;
+    cb.a = o.args[0];
+    cb.b = o.args[1];
+    cb.c = o.args[2];
+    if (cb.action == Callback::Action::kAssign) {
+      cb.machine = o.choice.machine;
+      cb.note = EntryStart(o.choice.note);
+      cb.velocity = EntryStart(o.choice.velocity);
+    }
+    w.targets_.SetCallback(t, cb);
+  }
+
+  void operator()(const op::Replace& o) {
+    if (Machine* t = Target(o.machine))
+      t->Builtin()->ReplaceDescription(VariedDescription(t->Builtin()->Desc(), o.generation));
+  }
+
+  void operator()(const op::AudioRounding& o) { w.rounding_ = o.mode; }
+
+  void operator()(const op::Askers& o) {
+    if (o.on && !w.askers_)
+      w.askers_ = std::make_unique<Askers>(w.subject_.library->Description().ParamCount());
+    if (!o.on) w.askers_.reset();
+  }
+
+  void operator()(const op::BoxAssign& o) {
+    w.boxChoice_.reset();
+    if (o.on && w.dialog_) w.boxChoice_ = Pressing(o.choice, true);
+  }
+};
+
+// A could-not-be-found box while the user answers them: only a box that names the machine of this
+// operation is answered and judged, since one that does not know its own name (a failing
+// CurrentMachine, a host answering no name) or a machine called back from a target's call may
+// name another or none.
+void World::AnswerBox(const std::string& machine, const AssignChoice& choice,
+                      const MessageBoxRecord& box, Effects& fx) {
+  if (!tessary::IsNotFoundBox(box)) return;
+  const std::string name = tessary::NotFoundBoxMachine(box);
+  Machine* m = name == machine ? Sequencer(name) : nullptr;
   if (m == nullptr) return;
-  Reentry::Scope caller(reentry_, *m);
-  switch (op.kind) {
-    case OpKind::kTracks:
-      m->SetTrackCount(op.a);
-      return;
-    case OpKind::kTick: {
-      ValueFrame frame = m->Frame();
-      FillFrame(frame, op.values);
-      song_.SetSamplesPerTick(op.a);
-      Counted(*m, fx, [&] { m->Tick(frame); });
+  for (const auto& [answered, kept] : fx.answered)
+    if (answered == name) {
+      // Compared as a box's line shows them (a name may hold a line end or a backslash).
+      const std::string missing = OnOneLine(tessary::NotFoundBoxMissing(box));
+      const bool held = std::any_of(kept.begin(), kept.end(),
+                                    [&](const std::string& k) { return OnOneLine(k) == missing; });
+      if (fx.afterAnswer.empty() && !held) fx.afterAnswer = FormatMessageBox(box);
       return;
     }
-    case OpKind::kWork:
-      Work(*m, op.a, fx);
-      return;
-    case OpKind::kMidi:
-      Counted(*m, fx, [&] { m->MidiNote(op.a, op.b, op.c); });
-      return;
-    case OpKind::kChannel:
-      if (!m->Desc().attributes.empty()) m->SetAttribute(0, op.a);
-      return;
-    case OpKind::kStop:
-      m->StopPlayback();
-      return;
-    case OpKind::kText:
-      fx.textUnterminated |= !TextEnds(m->TextForValue(op.a, op.b));
-      return;
-    case OpKind::kCommand:
-      m->RunCommand(op.a);
-      return;
-    case OpKind::kAssign: {
-      if (!dialog_) return;
-      auto entry = [&](std::size_t at) {
-        return op.values.size() < at + 2 || op.values[at] == 0
-                   ? std::string()
-                   : tessary::EntryStart(static_cast<char>(op.values[at]), op.values[at + 1]);
-      };
-      fx.dialog = AssignThroughDialog(
-          *m, *library, AssignChoice::Pressing(op.other, entry(0), entry(2), op.c != 0));
-      return;
-    }
-    case OpKind::kSaveLoad: {
-      const std::vector<std::uint8_t> saved = m->SaveMachineData();
-      tessary::SavedTarget note, velocity;
-      if (!tessary::DecodeTargets(saved, note, velocity))
-        fx.saved.push_back("saved [" + tessary::SavedDataText(saved) + "], not two target blocks");
-      MachineOptions options;
-      options.savedData = KitImplementation::Framed(saved);
-      Machine* copy = song_.AddMachine(library, "Scratch", options);
-      if (copy == nullptr) return;
-      const std::vector<std::uint8_t> again = copy->SaveMachineData();
-      song_.Remove("Scratch");
-      // A target renamed to more than a saved name holds is saved whole but loads cut.
-      if (again != tessary::WithNamesCut(saved))
-        fx.saved.push_back("saved [" + tessary::SavedDataText(saved) +
-                           "], which loaded saves as [" + tessary::SavedDataText(again) + "]");
-      return;
-    }
-    case OpKind::kStorm: {
-      song_.SetSamplesPerTick(op.a);
-      ValueFrame frame = m->Frame();
-      for (std::size_t i = 0; i + 1 < op.values.size(); i += 2) {
-        if (triggerIndex_ >= 0) frame.Global(triggerIndex_, op.values[i]);
-        Counted(*m, fx, [&] { m->Tick(frame); });
-        Work(*m, op.values[i + 1], fx);
-      }
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-void World::Callback(const Op& op) {
-  Machine* t = song_.Find(op.machine);
-  if (t == nullptr || !t->IsBuiltin() || op.machine == ProbePreset().name) return;
-  khost::validate::Callback cb;
-  if (op.a < 0 || op.a > 2 || op.b < 0 || op.b > static_cast<int>(Callback::Action::kAbout)) {
-    targets_.SetCallback(t, std::nullopt);
-    return;
-  }
-  cb.trigger = static_cast<BuiltinMachine::CallKind>(op.a);
-  cb.action = static_cast<Callback::Action>(op.b);
-  cb.fires = op.c;
-  const auto v = [&](std::size_t i) { return i < op.values.size() ? op.values[i] : 0; };
-  cb.a = v(0);
-  cb.b = v(1);
-  cb.c = v(2);
-  if (cb.action == Callback::Action::kAssign) {
-    cb.machine = op.other;
-    const auto entry = [&](std::size_t at) {
-      return v(at) == 0 ? std::string() : tessary::EntryStart(static_cast<char>(v(at)), v(at + 1));
-    };
-    cb.note = entry(3);
-    cb.velocity = entry(5);
-  }
-  targets_.SetCallback(t, cb);
+  Reentry::Attributed(false, [&] {
+    const std::vector<std::string> wrong = AssignThroughDialog(*m, *subject_.library, choice);
+    fx.dialog.insert(fx.dialog.end(), wrong.begin(), wrong.end());
+    tessary::SavedTarget note, velocity;
+    std::vector<std::string> kept;
+    if (tessary::DecodeTargets(m->SaveMachineData(), note, velocity))
+      for (const tessary::SavedTarget* t : {&note, &velocity})
+        if (t->assigned) kept.push_back(t->name);
+    fx.answered.emplace_back(name, std::move(kept));
+  });
 }
 
 void World::Found(Findings& findings, const char* check, int index, const std::string& detail) {
@@ -410,90 +460,124 @@ void World::Found(Findings& findings, const char* check, int index, const std::s
   findings.Add({check, index, detail});
 }
 
+// The invariants after one operation, in the order they are judged: each reports only the first
+// operation that broke it.
+struct World::Judge {
+  World& w;
+  const Op& op;
+  Effects& fx;
+  Findings& findings;
+  int index;
+  std::string at;       // the operation, as its findings name it
+  bool answeringBoxes;  // the user answered boxes during it
+
+  void CheckAll() {
+    Guards();
+    const Reentry::Seen back = w.reentry_.Take();
+    Boxes(back);
+    Reentries(back);
+    Untouched();
+    Allocations();
+    Buffer();
+    Texts();
+    Saved();
+    Dialog(back);
+    Asked();
+    Host();
+  }
+
+  void Found(const char* check, const std::string& detail) {
+    w.Found(findings, check, index, detail);
+  }
+
+  void Guards() {
+    const std::vector<std::string> damage = w.targets_.GuardDamage();
+    if (!damage.empty()) Found("guards", "after " + at + ": " + damage.front());
+  }
+
+  // The dialog a user opens from a box is the user's, not the machine's.
+  void Boxes(const Reentry::Seen& back) {
+    for (const MessageBoxRecord& box : fx.boxes)
+      if (!Allowed(op, box, back) && !(answeringBoxes && tessary::IsDialogBox(box)))
+        Found("boxes", at + " raised " + FormatMessageBox(box));
+    if (!fx.afterAnswer.empty())
+      Found("boxes",
+            at + ": after OK in the could-not-be-found box, a box about what it replaced: " +
+                fx.afterAnswer);
+  }
+
+  void Reentries(const Reentry::Seen& back) {
+    if (const Machine* nested = w.targets_.NestedSend())
+      Found("reentry", at + ": a send reached \"" + nested->Name() + "\" from inside another send");
+    if (back.tooDeep)
+      Found("reentry",
+            at + ": calls back nested deeper than " + std::to_string(Reentry::kMostDepth));
+  }
+
+  void Untouched() {
+    const std::vector<std::string> untouched = w.targets_.Untouched();
+    if (!untouched.empty()) Found("untouched", "after " + at + ": " + untouched.front());
+  }
+
+  // A modal box is the one thing such a call may wait for; showing it is the platform's business.
+  void Allocations() {
+    if (fx.allocations > 0 && fx.boxes.empty())
+      Found("allocations", at + " allocated " + std::to_string(fx.allocations) + " times");
+  }
+
+  void Buffer() {
+    if (fx.bufferTouched) Found("buffer", at + " wrote into the sample buffer");
+    if (fx.workReturnedTrue) Found("buffer", at + ": a work call returned true");
+  }
+
+  void Texts() {
+    if (fx.textUnterminated) Found("texts", at + " gave a text without a NUL in 4096 bytes");
+  }
+
+  void Saved() {
+    if (!fx.saved.empty()) Found("saved", at + ": " + fx.saved.front());
+  }
+
+  // The dialogs of this call and of those called back.
+  void Dialog(const Reentry::Seen& back) {
+    fx.dialog.insert(fx.dialog.end(), back.dialogProblems.begin(), back.dialogProblems.end());
+    if (!fx.dialog.empty()) Found("dialog", at + ": " + fx.dialog.front());
+  }
+
+  void Asked() {
+    if (!fx.asked.empty()) Found("asked", "during " + at + ": " + fx.asked.front());
+  }
+
+  void Host() {
+    const std::vector<std::string> problems = w.song_.Problems();
+    if (problems.size() > fx.problemsBefore) Found("host", at + ": " + problems[fx.problemsBefore]);
+  }
+};
+
 void World::Apply(const Op& op, int index, Findings& findings) {
-  label_ = "operation " + std::to_string(index) + ", " + FormatOp(op);
-  const std::size_t problemsBefore = song_.Problems().size();
-  std::vector<MessageBoxRecord> boxes;
+  const std::string text = FormatOp(op);
+  label_ = "operation " + std::to_string(index) + ", " + text;
   Effects fx;
-  // The machines whose box the user answered in this call, with the names their targets hold
-  // after that OK: a later box of theirs about any other name would be about a target the user
-  // replaced.
-  std::vector<std::pair<std::string, std::vector<std::string>>> answered;
-  std::string afterAnswer;
+  fx.problemsBefore = song_.Problems().size();
   // Installed for this operation alone (which may itself turn the answering off).
   const std::optional<AssignChoice> choice = boxChoice_;
   if (choice)
-    SetBoxHandler([&](const MessageBoxRecord& box) {
-      // Only a box that names the machine of this operation is answered and judged: one that
-      // does not know its own name (a failing CurrentMachine, a host answering no name) or a
-      // machine called back from a target's call may name another or none.
-      if (!tessary::IsNotFoundBox(box)) return;
-      const std::string name = tessary::NotFoundBoxMachine(box);
-      Machine* m = name == op.machine ? Sequencer(name) : nullptr;
-      if (m == nullptr) return;
-      for (const auto& [machine, kept] : answered)
-        if (machine == name) {
-          // Compared as a box's line shows them (a name may hold a line end or a backslash).
-          const std::string missing = OnOneLine(tessary::NotFoundBoxMissing(box));
-          const bool held = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
-            return OnOneLine(k) == missing;
-          });
-          if (afterAnswer.empty() && !held) afterAnswer = FormatMessageBox(box);
-          return;
-        }
-      Reentry::Attributed(false, [&] {
-        const std::vector<std::string> wrong = AssignThroughDialog(*m, *subject_.library, *choice);
-        fx.dialog.insert(fx.dialog.end(), wrong.begin(), wrong.end());
-        tessary::SavedTarget note, velocity;
-        std::vector<std::string> kept;
-        if (tessary::DecodeTargets(m->SaveMachineData(), note, velocity))
-          for (const tessary::SavedTarget* t : {&note, &velocity})
-            if (t->assigned) kept.push_back(t->name);
-        answered.emplace_back(name, std::move(kept));
-      });
-    });
+    SetBoxHandler([&](const MessageBoxRecord& box) { AnswerBox(MachineOf(op), *choice, box, fx); });
   {
     // Outermost: the captures of the song's own calls nest inside it and allocate nothing.
-    MessageBoxCapture capture(boxes);
+    MessageBoxCapture capture(fx.boxes);
     CallScope scope(label_.c_str());
-    Execute(op, fx);
+    std::visit(Run{*this, fx}, op);
   }
   if (choice) SetBoxHandler({});
-  const std::string at = "operation " + std::to_string(index) + " (" + FormatOp(op) + ")";
-  const std::vector<std::string> damage = targets_.GuardDamage();
-  if (!damage.empty()) Found(findings, "guards", index, "after " + at + ": " + damage.front());
-  const Reentry::Seen back = reentry_.Take();
-  for (const MessageBoxRecord& box : boxes)
-    if (!Allowed(op, box, back) && !(choice && tessary::IsDialogBox(box)))
-      Found(findings, "boxes", index, at + " raised " + FormatMessageBox(box));
-  if (!afterAnswer.empty())
-    Found(findings, "boxes", index,
-          at + ": after OK in the could-not-be-found box, a box about what it replaced: " +
-              afterAnswer);
-  fx.dialog.insert(fx.dialog.end(), back.dialogProblems.begin(), back.dialogProblems.end());
-  if (const Machine* nested = targets_.NestedSend())
-    Found(findings, "reentry", index,
-          at + ": a send reached \"" + nested->Name() + "\" from inside another send");
-  if (back.tooDeep)
-    Found(findings, "reentry", index,
-          at + ": calls back nested deeper than " + std::to_string(Reentry::kMostDepth));
-  const std::vector<std::string> untouched = targets_.Untouched();
-  if (!untouched.empty())
-    Found(findings, "untouched", index, "after " + at + ": " + untouched.front());
-  // A modal box is the one thing such a call may wait for; showing it is the platform's business.
-  if (fx.allocations > 0 && boxes.empty())
-    Found(findings, "allocations", index,
-          at + " allocated " + std::to_string(fx.allocations) + " times");
-  if (fx.bufferTouched) Found(findings, "buffer", index, at + " wrote into the sample buffer");
-  if (fx.workReturnedTrue) Found(findings, "buffer", index, at + ": a work call returned true");
-  if (fx.textUnterminated)
-    Found(findings, "texts", index, at + " gave a text without a NUL in 4096 bytes");
-  if (!fx.saved.empty()) Found(findings, "saved", index, at + ": " + fx.saved.front());
-  if (!fx.dialog.empty()) Found(findings, "dialog", index, at + ": " + fx.dialog.front());
-  if (!fx.asked.empty()) Found(findings, "asked", index, "during " + at + ": " + fx.asked.front());
-  const std::vector<std::string> problems = song_.Problems();
-  if (problems.size() > problemsBefore)
-    Found(findings, "host", index, at + ": " + problems[problemsBefore]);
+  Judge{*this,
+        op,
+        fx,
+        findings,
+        index,
+        "operation " + std::to_string(index) + " (" + text + ")",
+        choice.has_value()}
+      .CheckAll();
 }
 
 void World::CheckPlayable(int index, Findings& findings) {

@@ -1,7 +1,7 @@
 // A song for the sequence checks: the library's machines (added by the operations), the built-in
-// targets of ValidateTargets.h and "Probe". Every operation runs inside the watchdog's bound and a
-// message box capture, and is followed by the checks of every invariant; each invariant reports
-// only the first operation that broke it.
+// targets of validate/world/Targets.h and "Probe". Every operation runs inside the watchdog's bound
+// and a message box capture, and is followed by the checks of every invariant; each invariant
+// reports only the first operation that broke it.
 #pragma once
 
 #include <memory>
@@ -37,13 +37,15 @@ class World {
   Song& GetSong() { return song_; }
 
  private:
-  struct Effects;
-  void Execute(const Op& op, Effects& effects);
+  struct Effects;  // what one operation did
+  struct Run;      // runs each kind of operation
+  struct Judge;    // checks each invariant after an operation
   Machine* Sequencer(const std::string& name) const;
   // Runs a call that must not allocate, counting what it does.
   template <typename F>
   void Counted(Machine& m, Effects& effects, F call);
-  void Callback(const Op& op);
+  void AnswerBox(const std::string& machine, const AssignChoice& choice,
+                 const MessageBoxRecord& box, Effects& effects);
   void FillFrame(ValueFrame& frame, const std::vector<std::int32_t>& values) const;
   bool Work(Machine& m, int samples, Effects& effects);
   void Found(Findings& findings, const char* check, int index, const std::string& detail);
@@ -53,8 +55,8 @@ class World {
   ValidateSubject subject_;
   bool dialog_;
   Rounding rounding_ = Rounding::kNearest;
-  std::unique_ptr<Askers> askers_;         // while kAskers is on
-  std::optional<AssignChoice> boxChoice_;  // while kBoxAssign is on
+  std::unique_ptr<Askers> askers_;         // while op::Askers is on
+  std::optional<AssignChoice> boxChoice_;  // while op::BoxAssign is on
   Song song_;
   Targets targets_;
   Reentry reentry_;

@@ -3,7 +3,7 @@
 // Win32 build backs it with the template's real controls, tests and the native build with memory.
 #pragma once
 
-#include "ui/DialogIds.h"
+#include "platform/DialogIds.h"
 
 // The two parameter lists, named by their control ids.
 enum ParamListId : int { plNote = IDC_NOTE_LIST, plVelocity = IDC_VEL_LIST };
@@ -55,4 +55,21 @@ class DialogModel {
 
  protected:
   ~DialogModel() = default;
+};
+
+// What a command from a control did, for the dialog procedure of either platform.
+struct DialogCommandResult {
+  bool handled;  // what the dialog procedure returns
+  bool end;      // the dialog ends (with result 1)
+};
+
+// The dialog's logic as the platform runs it, on the dialog's thread: Init once the controls are
+// there (WM_INITDIALOG), Command for each control's command (WM_COMMAND).
+class DialogLogic {
+ public:
+  virtual void Init(DialogModel& dialog) = 0;
+  virtual DialogCommandResult Command(DialogModel& dialog, int control, int notification) = 0;
+
+ protected:
+  ~DialogLogic() = default;
 };

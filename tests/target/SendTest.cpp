@@ -1,5 +1,6 @@
-// Writing into another machine's value blocks: where a parameter lies, how wide the stored value
-// is, the reset to no-value codes, and what SendValue calls on the other machine.
+// The step player's send into another machine's value blocks (target/Send.h): where a parameter
+// lies, how wide the stored value is, the reset to no-value codes, and what it calls on the other
+// machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "SendOf.h"
 #include "support/SongScene.h"
-#include "target/ValueWriter.h"
 
 namespace {
 
@@ -42,44 +43,31 @@ std::shared_ptr<fake::Description> Row5Description() {
       std::vector<fake::Attr>{}, 8);
 }
 
-TEST(ParamOffset, WalksThePackedDescriptors) {
-  const fake::Description example({{ptByte, "b"}, {ptWord, "w"}, {ptSwitch, "s"}, {ptNote, "n"}},
-                                  {{ptNote, "n"}, {ptWord, "w"}, {ptByte, "b"}}, {}, 4);
-  const auto row5 = Row5Description();
-  struct Case {
-    const fake::Description& d;
-    int32_t kind;
-    uint8_t track, index;
-    int32_t offset;
-  };
-  const Case cases[] =
-      {
-          {example, 1, 0, 0, 0},   {example, 1, 0, 1, 1},  {example, 1, 0, 2, 3},
-          {example, 1, 0, 3, 4},   {example, 1, 9, 2, 3},  // a global parameter ignores the track
-          {example, 2, 0, 0, 0},   {example, 2, 0, 1, 1},  {example, 2, 0, 2, 3},
-          {example, 2, 1, 0, 4},   {example, 2, 2, 2, 11}, {example, 2, 3, 1, 13},
-          {*row5, 2, 3, 0, 15},    {*row5, 2, 3, 1, 17},   {*row5, 2, 3, 2, 18},
-          {example, 65, 2, 1, 0},  {example, 7, 2, 1, 0},  // not a block of global or track values
-          {example, 1, 0, 200, 5},  // never walks on into the track parameters
-      };
-  for (const Case& c : cases)
-    EXPECT_EQ(ParamOffset(*c.d.info(), c.kind, c.track, c.index), c.offset)
-        << "kind " << c.kind << " track " << int(c.track) << " index " << int(c.index);
+// Globals byte, word, switch, note; a track row of note, word, byte; 4 rows.
+std::shared_ptr<fake::Description> ExampleDescription() {
+  return std::make_shared<fake::Description>(
+      std::vector<fake::Param>{{ptByte, "b"}, {ptWord, "w"}, {ptSwitch, "s"}, {ptNote, "n"}},
+      std::vector<fake::Param>{{ptNote, "n"}, {ptWord, "w"}, {ptByte, "b"}},
+      std::vector<fake::Attr>{}, 4);
 }
 
-// A song with the two machines above and the machine under test.
+// A song with the machines above and the machine under test.
 struct Writer : Song {
   fake::TestMachine& wide = host.Add("Wide", WideDescription());
   fake::TestMachine& row5 = host.Add("Row5", Row5Description());
+  fake::TestMachine& example = host.Add("Example", ExampleDescription());
   mi& seq = New();
 
-  fake::TestMachine& Machine(const std::string& name) { return name == "Wide" ? wide : row5; }
+  fake::TestMachine& Machine(const std::string& name) {
+    return name == "Wide" ? wide : name == "Row5" ? row5 : example;
+  }
   fake::TestMachine& Other(const fake::TestMachine& m) { return &m == &wide ? row5 : wide; }
   CTargetParam& Target(const std::string& machine, int32_t kind, int32_t index) {
     seq.noteTarget->Assign(machine.c_str(), kind, index);
     EXPECT_TRUE(seq.noteTarget->Usable());
     wide.Fill(kPattern);
     row5.Fill(kPattern);
+    example.Fill(kPattern);
     return *seq.noteTarget;
   }
 };
@@ -110,7 +98,72 @@ void ExpectMachine(const fake::TestMachine& m, const Expected& e, const std::str
   EXPECT_EQ(m.calls[0].attrs, attrs) << what;
 }
 
-TEST(SendValue, StoresTheValueCutToItsWidthAtItsOffset) {
+// Where each parameter lies: globals packed in descriptor order, a track's row after the rows
+// before it, each word two bytes wide. The value stored is 0x5A5B, a byte type taking 0x5B.
+TEST(Send, PlacesEachParameterAtItsPackedOffset) {
+  struct Case {
+    const char* machine;
+    int32_t kind, track, index;
+    size_t offset;
+  };
+  const Case cases[] = {
+      {"Example", tkGlobal, 0, 0, 0}, {"Example", tkGlobal, 0, 1, 1},
+      {"Example", tkGlobal, 0, 2, 3}, {"Example", tkGlobal, 0, 3, 4},
+      {"Example", tkGlobal, 9, 2, 3},  // a global parameter ignores the track
+      {"Example", tkTrack, 0, 0, 0},  {"Example", tkTrack, 0, 1, 1},
+      {"Example", tkTrack, 0, 2, 3},  {"Example", tkTrack, 1, 0, 4},
+      {"Example", tkTrack, 2, 2, 11}, {"Example", tkTrack, 3, 1, 13},
+      {"Row5", tkTrack, 3, 0, 15},    {"Row5", tkTrack, 3, 1, 17},
+      {"Row5", tkTrack, 3, 2, 18},
+  };
+  for (const Case& c : cases) {
+    Writer song;
+    CTargetParam& t = song.Target(c.machine, c.kind, c.index);
+    fake::TestMachine& m = song.Machine(c.machine);
+    EXPECT_EQ(SendOf<0>(t, c.track, 0x5A5B), send::Sent::kWritten);
+    const fake::Param& p =
+        (c.kind == tkGlobal ? m.description->globals
+                            : m.description->tracks)[static_cast<size_t>(c.index)];
+    Expected e{PatternWith(m.globals.size()), PatternWith(m.tracks.size()),
+               PatternWith(m.attrs.size())};
+    Bytes& written = c.kind == tkGlobal ? e.globals : e.tracks;
+    written.at(c.offset) = 0x5B;
+    if (p.type == ptWord) written.at(c.offset + 1) = 0x5A;
+    ExpectMachine(m, e,
+                  std::string(c.machine) + " kind " + std::to_string(c.kind) + " track " +
+                      std::to_string(c.track) + " index " + std::to_string(c.index));
+  }
+}
+
+// A record whose kind is neither global, track nor attribute, or whose index is beyond its kind's
+// count, is refused without a write: the walk never runs on into the track parameters.
+TEST(Send, NoOtherKindAndNoIndexBeyondTheCount) {
+  struct Case {
+    const char* what;
+    int32_t kind, index;
+  };
+  const Case cases[] = {
+      {"kind 7", 7, 1},
+      {"global 200 of 4", tkGlobal, 200},
+      {"global 4 of 4", tkGlobal, 4},
+      {"track 3 of 3", tkTrack, 3},
+      {"attribute 0 of none", tkAttribute, 0},
+  };
+  for (const Case& c : cases) {
+    Writer song;
+    CTargetParam& t = song.Target("Example", tkGlobal, 0);
+    t.kind = c.kind;
+    t.paramIndex = c.index;
+    EXPECT_EQ(SendOf<send::kReset | send::kTick>(t, 0, 9), send::Sent::kRefused) << c.what;
+    const fake::TestMachine& m = song.example;
+    ExpectMachine(
+        m,
+        {PatternWith(m.globals.size()), PatternWith(m.tracks.size()), PatternWith(m.attrs.size())},
+        c.what);
+  }
+}
+
+TEST(Send, StoresTheValueCutToItsWidthAtItsOffset) {
   struct Case {
     const char* what;
     const char* machine;
@@ -136,7 +189,7 @@ TEST(SendValue, StoresTheValueCutToItsWidthAtItsOffset) {
     Writer song;
     CTargetParam& t = song.Target(c.machine, c.kind, c.index);
     fake::TestMachine& m = song.Machine(c.machine);
-    SendValue(t, c.track, c.value, kNoTick, kNoReset);
+    SendOf<0>(t, c.track, c.value);
     const bool global = c.kind == tkGlobal;
     Expected e{PatternWith(m.globals.size()), PatternWith(m.tracks.size()),
                PatternWith(m.attrs.size())};
@@ -151,20 +204,28 @@ TEST(SendValue, StoresTheValueCutToItsWidthAtItsOffset) {
   }
 }
 
-TEST(ResetToNoValue, ClearsEveryGlobalAndEveryRowButNoAttribute) {
+// A reset before a write of Level's own no-value code: what is left is the reset alone.
+TEST(Send, ResetClearsEveryGlobalAndEveryRowButNoAttribute) {
   Writer song;
-  song.Target("Wide", tkGlobal, 0);
-  ResetToNoValue(song.host.RecordOf("Wide"), *song.wide.description->info());
+  SendOf<send::kReset>(song.Target("Wide", tkGlobal, 0), 0, 0);
   // All 16 rows, though a machine of this kind would rarely have that many tracks in use.
   ExpectMachine(song.wide, {{0x00, 0xFF, 0xFF, 0xFF}, Bytes(32, 0xFF), PatternWith(8)}, "reset");
 }
 
-TEST(SendValue, FlagsDecideTheResetAndTheCall) {
+// The send with each pair of flags, as the step player has them: reset and tick.
+send::Sent SendWith(bool callTick, bool resetFirst, CTargetParam& t, int32_t track, int32_t value) {
+  if (resetFirst)
+    return callTick ? SendOf<send::kReset | send::kTick>(t, track, value)
+                    : SendOf<send::kReset>(t, track, value);
+  return callTick ? SendOf<send::kTick>(t, track, value) : SendOf<0>(t, track, value);
+}
+
+TEST(Send, FlagsDecideTheResetAndTheCall) {
   for (bool callTick : {false, true}) {
     for (bool resetFirst : {false, true}) {
       Writer song;
       CTargetParam& t = song.Target("Wide", tkTrack, 1);
-      SendValue(t, 2, 40, callTick, resetFirst);
+      SendWith(callTick, resetFirst, t, 2, 40);
       Expected e{resetFirst ? Bytes{0x00, 0xFF, 0xFF, 0xFF} : PatternWith(4),
                  resetFirst ? Bytes(32, 0xFF) : PatternWith(32), PatternWith(8), callTick};
       e.tracks[2 * 2 + 1] = 40;  // row 2, second byte
@@ -175,17 +236,18 @@ TEST(SendValue, FlagsDecideTheResetAndTheCall) {
   }
 }
 
-TEST(SendValue, TrackBeyondTheMachineRowsDoesNothingAtAll) {
+TEST(Send, TrackBeyondTheMachineRowsDoesNothingAtAll) {
   for (int32_t track : {16, 17, 255, 256, 1000, -1}) {
     Writer song;
     CTargetParam& t = song.Target("Wide", tkTrack, 0);
-    SendValue(t, track, 9, kCallTick, kResetFirst);
+    EXPECT_EQ(SendOf<send::kReset | send::kTick>(t, track, 9), send::Sent::kTrackBeyondRows)
+        << track;
     ExpectMachine(song.wide, {PatternWith(4), PatternWith(32), PatternWith(8)},
                   std::to_string(track));
   }
 }
 
-TEST(SendValue, AttributeTakesTheWholeValueAndOnlyApplyAttributes) {
+TEST(Send, AttributeTakesTheWholeValueAndOnlyApplyAttributes) {
   struct Case {
     bool callTick, resetFirst;
     int32_t value;
@@ -196,7 +258,7 @@ TEST(SendValue, AttributeTakesTheWholeValueAndOnlyApplyAttributes) {
     Writer song;
     CTargetParam& t = song.Target("Wide", tkAttribute, 1);
     // The track does not matter for an attribute.
-    SendValue(t, 99, c.value, c.callTick, c.resetFirst);
+    SendWith(c.callTick, c.resetFirst, t, 99, c.value);
     Bytes attrs = PatternWith(8);
     std::memcpy(attrs.data() + sizeof(int32_t), &c.value, sizeof c.value);
     ExpectMachine(
@@ -206,7 +268,8 @@ TEST(SendValue, AttributeTakesTheWholeValueAndOnlyApplyAttributes) {
   }
 }
 
-TEST(SendValue, UnusableRecordsAskTheHostNothing) {
+// The step player does not send for a record that is not usable, and asks the host nothing.
+TEST(PlayStep, UnusableRecordsAskTheHostNothing) {
   enum class State { kNew, kPending, kForgotten };
   for (State state : {State::kNew, State::kPending, State::kForgotten}) {
     Song song;
@@ -214,9 +277,12 @@ TEST(SendValue, UnusableRecordsAskTheHostNothing) {
     const Bytes saved = scene::Join(scene::Block("Wide", 0, 1), scene::Unassigned());
     mi& seq = state == State::kNew ? song.New() : song.Load(saved);
     if (state == State::kForgotten) seq.noteTarget->Assign("Nowhere", tkGlobal, 0);
+    seq.SetTrackCount(1);
+    seq.stepNote[0] = 60;
+    seq.stepVel[0] = 100;
     wide.Fill(kPattern);
     const int queries = song.HostQueries();
-    SendValue(*seq.noteTarget, 0, 1, kCallTick, kResetFirst);
+    seq.PlayStep(0);
     EXPECT_EQ(song.HostQueries(), queries) << int(state);
     ExpectMachine(wide, {PatternWith(4), PatternWith(32), PatternWith(8)},
                   std::to_string(int(state)));

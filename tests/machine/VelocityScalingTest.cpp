@@ -1,38 +1,46 @@
+// What a played step sends to its velocity target: the step's velocity scaled by Vel Mult onto the
+// target's range, as the step player sends it and as the Velocity text asks the target for it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <vector>
 
-#include "support/PlaybackSong.h"
+#include "VelocityTargets.h"
 
 namespace {
 
-// Velocity targets of several ranges on one machine: global parameters 0 (byte 0 to 254),
-// 1 (word 0 to 65534), 2 (switch), 3 (byte 10 to 20) and attribute 0 (0 to 16).
-class ScaleVelocity : public playback::PlaybackSong {
+class VelocityScaling : public velocity::VelocityTargets {
  protected:
-  void SetUp() override {
-    PlaybackSong::SetUp();
-    host.Add("Ranges",
-             std::make_shared<fake::Description>(
-                 std::vector<fake::Param>{{ptByte, "Byte", 0, 254, 255},
-                                          {ptWord, "Word", 0, 65534, 65535},
-                                          {ptSwitch, "Switch", 0, 1, 255},
-                                          {ptByte, "Narrow", 10, 20, 255}},
-                 std::vector<fake::Param>{}, std::vector<fake::Attr>{{"Attr", 0, 16, 0}}, 1));
-  }
+  // What step 0 of velocity v sends at Vel Mult velMult; the Velocity text must ask the target's
+  // own text for the same value.
   int32_t Scaled(int32_t kind, int32_t index, uint8_t velMult, int32_t v) {
     m->velTarget->Assign("Ranges", kind, index);
     EXPECT_TRUE(m->velTarget->Usable());
-    m->velScale = static_cast<float>(velMult * 0.0078125);
-    return m->ScaleVelocity(v);
+    m->playScale = static_cast<float>(velMult * kVelMultUnit);
+    m->velScale = m->playScale;
+    const int32_t sent = Sent(kind, index, v);
+    if (kind != tkAttribute) {
+      EXPECT_EQ(InText(v), sent) << "the text of velocity " << v;
+    }
+    return sent;
+  }
+
+  // Nothing reached Ranges, neither a send nor a question for a text.
+  void ExpectNothingSent(const std::string& what) {
+    ranges->calls.clear();
+    ranges->Fill(0x77);
+    m->stepVel[0] = 200;
+    m->PlayStep(0);
+    EXPECT_TRUE(ranges->calls.empty()) << what;
+    EXPECT_EQ(ranges->globals.Snapshot(), std::vector<uint8_t>(ranges->globals.size(), 0x77))
+        << what;
   }
 };
 
 // Two single-precision roundings shift some results by one against exact arithmetic (128 at Vel
 // Mult 128 gives 127): the same table must come out of both builds.
-TEST_F(ScaleVelocity, ByteRangeTable) {
+TEST_F(VelocityScaling, ByteRangeTable) {
   struct Row {
     int32_t v, mult128, mult64, mult254;
   };
@@ -47,7 +55,7 @@ TEST_F(ScaleVelocity, ByteRangeTable) {
   }
 }
 
-TEST_F(ScaleVelocity, OtherRangesAndTypes) {
+TEST_F(VelocityScaling, OtherRangesAndTypes) {
   struct Case {
     int32_t kind, index;
     uint8_t velMult;
@@ -82,18 +90,24 @@ TEST_F(ScaleVelocity, OtherRangesAndTypes) {
         << "kind " << c.kind << " index " << c.index << " mult " << int(c.velMult) << " v " << c.v;
 }
 
-TEST_F(ScaleVelocity, WithoutAUsableTargetTheVelocityIsUnchanged) {
-  m->velScale = 0.5f;
-  EXPECT_EQ(m->ScaleVelocity(200), 200) << "unassigned";
+// A velocity target that is not usable is not scaled onto or sent to; its text is none.
+TEST_F(VelocityScaling, WithoutAUsableTargetNothingIsSent) {
+  m->playScale = m->velScale = 0.5f;
+  ExpectNothingSent("unassigned");
   m->velTarget->Assign("Ranges", tkGlobal, 0);
   m->velTarget->pending = true;
-  EXPECT_EQ(m->ScaleVelocity(200), 200) << "pending";
+  m->TargetsChanged();
+  ExpectNothingSent("pending");
   m->velTarget->pending = false;
   m->velTarget->paramIndex = 99;
-  EXPECT_EQ(m->ScaleVelocity(200), 200) << "no such parameter in the description";
+  m->TargetsChanged();
+  ExpectNothingSent("no such parameter in the description");
+  ranges->textRequests.clear();
+  EXPECT_EQ(m->TextForValue(ppVelocity, 200), nullptr);
+  EXPECT_TRUE(ranges->textRequests.empty());
   delete m->velTarget;
   m->velTarget = nullptr;
-  EXPECT_EQ(m->ScaleVelocity(200), 200) << "no record";
+  ExpectNothingSent("no record");
 }
 
 }  // namespace
