@@ -5,6 +5,7 @@
 #include <smf.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -107,7 +108,10 @@ class RenderTest : public ::testing::TestWithParam<SongCase> {
  protected:
   void SetUp() override {
     timeline_ = Played(GetParam());
-    const std::string stem = ::testing::TempDir() + "khost-render-" + GetParam().name;
+    // Files of this case's own: the cases of one song run side by side.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    const std::string stem = ::testing::TempDir() + "khost-render-" + test;
     wav_ = stem + ".wav";
     mid_ = stem + ".mid";
     std::vector<std::string> args = {"play", SongPath(GetParam())};
