@@ -17,9 +17,11 @@ std::string Utf8(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                               : c >= 0xF0 && c <= 0xF4  ? 4
-                                                         : 0;
+    std::size_t n = c < 0x80                 ? 1
+                    : c >= 0xC2 && c <= 0xDF ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
     for (std::size_t k = 1; k < n; ++k)
       if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 0;
     // Overlong forms, surrogates and code points past U+10FFFF.
@@ -46,25 +48,43 @@ std::string Utf8(const std::string& s) {
 std::string Xml(const std::string& s) {
   std::string out;
   for (char c : Utf8(s)) switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       // (Kept as they are: a parser would make each line end a line feed, and in an attribute
       // each of them a space.)
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += "&#9;"; break;
-      default: out += c;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      default:
+        out += c;
     }
   return out;
 }
 
 const char* VerdictName(CheckResult::Verdict v) {
   switch (v) {
-    case CheckResult::Verdict::kPass: return "pass";
-    case CheckResult::Verdict::kFail: return "fail";
-    case CheckResult::Verdict::kSkip: return "skip";
+    case CheckResult::Verdict::kPass:
+      return "pass";
+    case CheckResult::Verdict::kFail:
+      return "fail";
+    case CheckResult::Verdict::kSkip:
+      return "skip";
   }
   return "?";
 }

@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectCase{"OneOfSeveral", {"state", "threads"}, {}, "threads.texts", true},
                       SelectCase{"SkippedId", {}, {"threads.texts"}, "threads.texts", false},
                       SelectCase{"SkippedGroup", {"threads"}, {"threads"}, "threads.texts", false},
-                      SelectCase{"SkipOfAnother", {"threads"}, {"threads.fresh"}, "threads.texts",
-                                 true}),
+                      SelectCase{
+                          "SkipOfAnother", {"threads"}, {"threads.fresh"}, "threads.texts", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every check has an id of its own, kebab-case words in a group, the group its title begins with.
@@ -99,8 +99,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 const char* VerdictName(CheckResult::Verdict v) {
-  return v == CheckResult::Verdict::kPass ? "pass" : v == CheckResult::Verdict::kFail ? "fail"
-                                                                                       : "skip";
+  return v == CheckResult::Verdict::kPass   ? "pass"
+         : v == CheckResult::Verdict::kFail ? "fail"
+                                            : "skip";
 }
 
 // What a report must give back of a check: its lines as UTF-8 (each byte that is not, and each
@@ -167,7 +168,8 @@ void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attrs) {
   if (n == "testsuite") p.suite = a;
   if (n == "testcase") p.cases.push_back({a["name"], a["classname"], "", "pass", "", ""});
   if (n == "property" && p.cases.empty()) p.properties[a["name"]] = a["value"];
-  if (n == "property" && !p.cases.empty() && a["name"] == "title") p.cases.back().title = a["value"];
+  if (n == "property" && !p.cases.empty() && a["name"] == "title")
+    p.cases.back().title = a["value"];
   if (n == "failure" || n == "skipped") {
     p.cases.back().verdict = n == "failure" ? "fail" : "skip";
     p.cases.back().message = a["message"];
@@ -271,9 +273,9 @@ TEST(ReportFormatsTest, ARunReadsBackCheckByCheck) {
   EXPECT_EQ(run.failed, 1) << out.str();
   EXPECT_EQ(run.passed, 4) << out.str();
   for (const CheckResult& c : run.checks) {
-    const auto verdict = c.id == "description.counts" ? CheckResult::Verdict::kFail
+    const auto verdict = c.id == "description.counts"       ? CheckResult::Verdict::kFail
                          : c.id.rfind("sequences.", 0) == 0 ? CheckResult::Verdict::kSkip
-                                                         : CheckResult::Verdict::kPass;
+                                                            : CheckResult::Verdict::kPass;
     EXPECT_EQ(c.verdict, verdict) << c.id;
     if (verdict != CheckResult::Verdict::kPass) {
       EXPECT_FALSE(c.lines.empty()) << c.id;
