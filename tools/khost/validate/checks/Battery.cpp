@@ -1,5 +1,6 @@
 // The battery: every group of checks in order, then the summary.
 #include <chrono>
+#include <iterator>
 #include <ostream>
 
 #include "khost/Validate.h"
