@@ -10,12 +10,13 @@ namespace {
 constexpr int64_t kBatch = 64;
 
 void Measure(benchmark::State& state, const bench::Case& c) {
+  const int64_t batch = c.slow ? 1 : kBatch;
   const auto scene = c.make();
   const int64_t before = scene->TargetCalls();
   int64_t runs = 0;
-  while (state.KeepRunningBatch(kBatch)) {
-    scene->Run(kBatch);
-    runs += kBatch;
+  while (state.KeepRunningBatch(batch)) {
+    scene->Run(batch);
+    runs += batch;
   }
   if (scene->TargetCalls() - before != runs * c.targetCallsPerRun)
     state.SkipWithError("the target machines were not called as the case expects");

@@ -8,6 +8,7 @@
 #include "Floor.h"
 #include "machine/Machine.h"
 #include "support/FakeSong.h"
+#include "target/DescriptionCheck.h"
 #include "target/TargetParam.h"
 
 namespace bench {
@@ -118,11 +119,11 @@ std::unique_ptr<Song> MakeSong(Song::Loop loop, std::shared_ptr<fake::Descriptio
     fake::TestMachine& t = *s->targets[k];
     s->globalImages[k] = NoValueImage(d->globals, 1);
     s->trackImages[k] = NoValueImage(d->tracks, d->info()->trackMax);
-    s->floors[k] = FloorMachine{&t,
-                                t.globals.data(),
+    s->floors[k] = FloorMachine{&s->host,
+                                s->host.RecordOf(k == 0 ? "A" : "B"),
+                                &t,
                                 s->globalImages[k].data(),
                                 s->globalImages[k].size(),
-                                t.tracks.data(),
                                 s->trackImages[k].data(),
                                 s->trackImages[k].size()};
   }
@@ -165,12 +166,16 @@ void PlayStep(Song& s, int64_t n) {
   for (int64_t k = 0; k < n; ++k) m->PlayStep(0);
 }
 
+// A played step's floors (bench/Floor.h), `stepsPerRun` of them to a run.
+template <void (*floor)(const FloorMachine&, FloorStore, FloorStore), int32_t stepsPerRun = 1>
 void FloorOne(Song& s, int64_t n) {
-  for (int64_t k = 0; k < n; ++k) FloorOneMachine(s.floors[0], s.note, s.velocity);
+  for (int64_t k = 0; k < n * stepsPerRun; ++k) floor(s.floors[0], s.note, s.velocity);
 }
 
+template <void (*floor)(const FloorMachine&, FloorStore, const FloorMachine&, FloorStore),
+          int32_t stepsPerRun = 1>
 void FloorTwo(Song& s, int64_t n) {
-  for (int64_t k = 0; k < n; ++k) FloorTwoMachines(s.floors[0], s.note, s.floors[1], s.velocity);
+  for (int64_t k = 0; k < n * stepsPerRun; ++k) floor(s.floors[0], s.note, s.floors[1], s.velocity);
 }
 
 void ProcessTick(Song& s, int64_t n) {
@@ -204,6 +209,45 @@ std::unique_ptr<Song> SynthSong(Song::Loop loop, int32_t steps) {
   return MakeSong(loop, fake::SynthDescription(16), false, steps);
 }
 
+// The dearest work call a song can ask for: a 256-sample block at steps of no length (a tick of 0
+// samples) plays as many steps as the step clock lets one block play, each into two machines of
+// the largest description the checks accept (every list and trackMax at their bounds, every
+// parameter a word), so each step resets two blocks of two megabytes. A block plays at most two
+// cycles less one step: with steps of one sample, 256 due steps over a cycle of 86 keep 170
+// (DropRepeatedCycles), the most any Num Steps gives.
+constexpr int32_t kWorstCycle = 86;
+constexpr int32_t kWorstSteps = 170;
+
+std::shared_ptr<fake::Description> LargestDescription() {
+  std::vector<fake::Param> words(kMaxDescriptionCount, {ptWord, "Word", 0, 65534, 0xFFFF});
+  words.front() = {ptNote, "Note", 1, 156, 0};
+  std::vector<fake::Param> row = words;
+  row[1] = {ptByte, "Velocity", 0, 254, 255};
+  return std::make_shared<fake::Description>(std::move(words), std::move(row),
+                                             std::vector<fake::Attr>{}, kMaxTrackRows);
+}
+
+std::unique_ptr<Song> WorstSong(Song::Loop loop) {
+  auto s = MakeSong(loop, LargestDescription(), true, kMaxTracks);
+  s->m->gvals = kTriggerAtZero;
+  s->m->gvals.numSteps = kWorstCycle;
+  s->host.timing.samplesPerTick = 0;
+  s->m->ProcessTick();
+  return s;
+}
+
+void AddWorstWorkCases(std::vector<Case>& cases) {
+  const int64_t bytes = kWorstSteps * (2 * BlockBytes(*LargestDescription()) + 2);
+  const int64_t calls = 2 * kWorstSteps;
+  cases.push_back({"Work/worst case", [] { return WorstSong(Work); }, calls, bytes, true});
+  cases.push_back({"Work/worst case/floor",
+                   [] { return WorstSong(FloorTwo<SendFloorTwoMachines, kWorstSteps>); }, calls,
+                   bytes, true});
+  cases.push_back({"Work/worst case/memcpy floor",
+                   [] { return WorstSong(FloorTwo<MemcpyFloorTwoMachines, kWorstSteps>); }, calls,
+                   bytes, true});
+}
+
 void AddWorkCases(std::vector<Case>& cases) {
   cases.push_back({"Work/idle",
                    [] {
@@ -220,7 +264,11 @@ void AddWorkCases(std::vector<Case>& cases) {
                      return s;
                    },
                    1, bytes});
-  cases.push_back({"Work/step due/floor", [] { return SynthSong(FloorOne, 16); }, 1, bytes});
+  cases.push_back({"Work/step due/floor",
+                   [] { return SynthSong(FloorOne<SendFloorOneMachine>, 16); }, 1, bytes});
+  cases.push_back({"Work/step due/memcpy floor",
+                   [] { return SynthSong(FloorOne<MemcpyFloorOneMachine>, 16); }, 1, bytes});
+  AddWorstWorkCases(cases);
 }
 
 void AddTickCases(std::vector<Case>& cases) {
@@ -258,9 +306,51 @@ void AddPlayedStepCases(std::vector<Case>& cases) {
           return MakeSong(loop, TargetDescription(trackMax, trackParams), two, 16);
         };
         cases.push_back({name, [make] { return make(PlayStep); }, calls, bytes});
-        cases.push_back({name + "/floor", [make, two] { return make(two ? FloorTwo : FloorOne); },
+        cases.push_back({name + "/floor",
+                         [make, two] {
+                           return make(two ? FloorTwo<SendFloorTwoMachines>
+                                           : FloorOne<SendFloorOneMachine>);
+                         },
+                         calls, bytes});
+        cases.push_back({name + "/memcpy floor",
+                         [make, two] {
+                           return make(two ? FloorTwo<MemcpyFloorTwoMachines>
+                                           : FloorOne<MemcpyFloorOneMachine>);
+                         },
                          calls, bytes});
       }
+}
+
+// The reset's row copies alone, in a block of its own: a send's copies against plain memcpy calls.
+class Rows final : public Scene {
+ public:
+  using Fill = void (*)(uint8_t*, size_t, size_t);
+  Rows(Fill fill, size_t row, size_t rows) : fill_(fill), row_(row), block_(row * rows, 0) {}
+  void Run(int64_t n) override {
+    for (int64_t k = 0; k < n; ++k) fill_(Opaque(block_.data()), row_, block_.size());
+  }
+  int64_t TargetCalls() const override { return 0; }
+
+ private:
+  Fill fill_;
+  size_t row_;
+  std::vector<uint8_t> block_;
+};
+
+void AddRowCases(std::vector<Case>& cases) {
+  // The rows of the played steps' targets: 2 parameters of a byte, 8 of which two are words.
+  for (const size_t row : {2, 10})
+    for (const size_t rows : {16, 128}) {
+      const std::string name =
+          "Rows/" + std::to_string(rows) + " rows x " + std::to_string(row) + " bytes";
+      const auto bytes = static_cast<int64_t>(row * (rows - 1));
+      cases.push_back(
+          {name, [row, rows] { return std::make_unique<Rows>(FillRowsAsSendDoes, row, rows); }, 0,
+           bytes});
+      cases.push_back({name + "/memcpy floor",
+                       [row, rows] { return std::make_unique<Rows>(FillRowsByMemcpy, row, rows); },
+                       0, bytes});
+    }
 }
 
 void AddMidiCases(std::vector<Case>& cases) {
@@ -309,6 +399,7 @@ std::vector<Case> MakeCases() {
   AddWorkCases(cases);
   AddTickCases(cases);
   AddPlayedStepCases(cases);
+  AddRowCases(cases);
   AddMidiCases(cases);
   AddTextCases(cases);
   return cases;

@@ -21,7 +21,8 @@ class Scene {
 };
 
 struct Case {
-  // "Group/variant". A floor carries its case's name with "/floor" appended.
+  // "Group/variant". A case's floors carry its name with "/floor" (the send floor) and
+  // "/memcpy floor" appended (bench/Floor.h).
   std::string name;
   std::function<std::unique_ptr<Scene>()> make;
   // What one run must cost the target machines, checked after measuring so that a case cannot
@@ -29,6 +30,9 @@ struct Case {
   int64_t targetCallsPerRun;
   // Bytes of the target machines' blocks one run writes (played steps); 0 elsewhere.
   int64_t bytesPerRun;
+  // A run of milliseconds: timed one run at a time and counted over one run under callgrind,
+  // where a short run is repeated until the loop's own cost vanishes.
+  bool slow = false;
 };
 
 const std::vector<Case>& Cases();

@@ -1,23 +1,31 @@
-// The least work a played step must do, to measure the real thing against: put each target
-// machine's blocks back to their no-value codes, store the sent bytes and call that machine's
-// ProcessTick through its table. It knows the layout beforehand, which the machine may not: it
-// asks the host nothing and walks no descriptor.
+// The least work a played step must do, to measure the real thing against. Two floors:
+//
+// - The send floor does what any send must, knowing nothing beforehand but where the value goes:
+//   it asks the host for the target's description through the host's table, reads each
+//   descriptor's type and no-value code and stores the code (the globals and the first row),
+//   fills the other rows by copies doubling in length, stores the value and calls the target's
+//   ProcessTick through its table. It checks nothing and finds no place: the machine's checks of
+//   the description and its walk to the value's place are what a step costs beyond it.
+// - The memcpy floor knows the blocks' bytes beforehand: it copies precomputed images into them,
+//   stores the value and calls the tick. It reads no description at all.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "host/HostCallbacks.h"
 #include "host/MachineInterface.h"
 
 namespace bench {
 
-// One target machine's blocks and the images that a reset leaves in them.
+// One target machine as a send reaches it: the host that describes it, its record there and its
+// interface, with the images the memcpy floor copies.
 struct FloorMachine {
+  CHostCallbacks* host;
+  CHostMachine* record;
   CMachineInterface* machine;
-  uint8_t* globals;
   const uint8_t* globalImage;
   size_t globalBytes;
-  uint8_t* tracks;
   const uint8_t* trackImage;
   size_t trackBytes;
 };
@@ -28,11 +36,20 @@ struct FloorStore {
   uint8_t value;
 };
 
+// Rows 1 … of a block of `total` bytes from its first row of `row` bytes, by copies doubling in
+// length: with plain memcpy calls (the send floor's way), and with the copies a send makes
+// (src/target/Send.h), to show whether the hand-made short copies there pay.
+void FillRowsByMemcpy(uint8_t* rows, size_t row, size_t total);
+void FillRowsAsSendDoes(uint8_t* rows, size_t row, size_t total);
+
 // Both targets on one machine: one reset, two stores, one call.
-void FloorOneMachine(const FloorMachine& m, FloorStore note, FloorStore velocity);
+void SendFloorOneMachine(const FloorMachine& m, FloorStore note, FloorStore velocity);
+void MemcpyFloorOneMachine(const FloorMachine& m, FloorStore note, FloorStore velocity);
 
 // Each target on its own machine: a reset, a store and a call each, the note's machine first.
-void FloorTwoMachines(const FloorMachine& noteMachine, FloorStore note,
-                      const FloorMachine& velMachine, FloorStore velocity);
+void SendFloorTwoMachines(const FloorMachine& noteMachine, FloorStore note,
+                          const FloorMachine& velMachine, FloorStore velocity);
+void MemcpyFloorTwoMachines(const FloorMachine& noteMachine, FloorStore note,
+                            const FloorMachine& velMachine, FloorStore velocity);
 
 }  // namespace bench

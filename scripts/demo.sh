@@ -13,6 +13,9 @@ for build in native win32; do
 done
 . "$root/scripts/display.sh"
 export KT_WINEPREFIX="$root/build/wineprefix"
+# Wine's own processes outlive the demo's; they end before the display does, which they would
+# otherwise report as a broken X connection.
+kt_at_exit "WINEPREFIX='$KT_WINEPREFIX' wineserver -k 2>/dev/null || true"
 out="$root/build/demo"
 mkdir -p "$out"
 

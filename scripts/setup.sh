@@ -2,7 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks for both builds: the native tool chain and test
 # libraries, the mingw-w64 cross compiler, 32-bit Wine with its fonts (Marlett draws the buttons of
 # every title bar) and a virtual display for the Windows tests,
-# and pandoc, which makes the user guide of the release archive.
+# pandoc, which makes the user guide of the release archive, and python3 for the checks of the
+# sources and the benchmark reports.
 set -euo pipefail
 
 packages=(
@@ -10,7 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   pkg-config libsndfile1-dev libsmf-dev
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xauth x11-utils imagemagick valgrind
-  pandoc git
+  pandoc git python3
 )
 
 missing=()

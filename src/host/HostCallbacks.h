@@ -1,5 +1,6 @@
 // The host's side as far as the machine calls it: the callback table, its opaque machine records,
-// the timing record and the saved-data streams.
+// the timing record and the saved-data streams. The positions' tags are those of
+// host/MachineInterface.h.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,8 @@ struct CTimingInfo {
 // Position 0 of the streams is their one operation (not a destructor).
 class CMachineDataInput {
  public:
-  // Our own code, inside OnInitialise: the next count bytes of saved data. What a read past the end
-  // delivers is the host's business, so callers must not depend on it.
+  // Inside OnInitialise: the next count bytes of saved data. What a read past the end delivers is
+  // the host's business, so callers must not depend on it. [ours] [ui]
   virtual void ReadBytes(void* destination, int32_t count) = 0;
 
  protected:
@@ -31,18 +32,20 @@ class CMachineDataInput {
 
 class CMachineDataOutput {
  public:
-  // Our own code, inside OnSave; the host, inside EnumerateMachineNames (with a name as source).
+  // Inside OnSave. The host calls the dialog's collector, inside EnumerateMachineNames, once per
+  // name, which the dialog's list takes in. [ours] [any] [host] [ui] [no block] [may alloc]
   virtual void WriteBytes(const void* source, int32_t count) = 0;
 
  protected:
   ~CMachineDataOutput() = default;
 };
 
-// The host's callbacks. Only the named positions are called; the rest keep their place. Each named
-// one is tagged with where the machine calls it; the host answers without calling back, except
-// EnumerateMachineNames, which calls the collector it is given.
+// The host's callbacks. Only the named positions are called; the rest keep their place. The host
+// answers without calling back, except EnumerateMachineNames, which calls the collector it is
+// given.
 class CHostCallbacks {
  public:
+  // 0 to 15. [never called]
   virtual void Op0() = 0;
   virtual void Op1() = 0;
   virtual void Op2() = 0;
@@ -59,9 +62,10 @@ class CHostCallbacks {
   virtual void Op13() = 0;
   virtual void Op14() = 0;
   virtual void Op15() = 0;
-  // 16. Kit base, in Initialise (UI thread): the kit implementation for the calling machine
-  //     (-1, -1).
+  // 16. In Initialise (the kit base): the kit implementation for the calling machine (-1, -1).
+  //     [ours] [ui]
   virtual CKitImplementation* GetKitImplementation(int32_t a, int32_t b) = 0;
+  // 17 to 28. [never called]
   virtual void Op17() = 0;
   virtual void Op18() = 0;
   virtual void Op19() = 0;
@@ -74,15 +78,17 @@ class CHostCallbacks {
   virtual void Op26() = 0;
   virtual void Op27() = 0;
   virtual void Op28() = 0;
-  // 29. Kit base, in Initialise (UI thread).
+  // 29. In Initialise (the kit base). [ours] [ui]
   virtual void RegisterExtension(CMachineInterfaceEx* extension) = 0;
+  // 30 to 33. [never called]
   virtual void Op30() = 0;
   virtual void Op31() = 0;
   virtual void Op32() = 0;
   virtual void Op33() = 0;
-  // 34. OnInitialise (UI thread): the calling machine's own record; a bad host gives null or a
-  //     record that does not hold the machine.
+  // 34. In OnInitialise: the calling machine's own record; a bad host gives null or a record that
+  //     does not hold the machine. [ours] [ui]
   virtual CHostMachine* CurrentMachine() = 0;
+  // 35 to 42. [never called]
   virtual void Op35() = 0;
   virtual void Op36() = 0;
   virtual void Op37() = 0;
@@ -91,16 +97,17 @@ class CHostCallbacks {
   virtual void Op40() = 0;
   virtual void Op41() = 0;
   virtual void Op42() = 0;
-  // 43. Dialog (UI thread): WriteBytes once per machine of the song, with its NUL-terminated name
-  //     as source.
+  // 43. The dialog: WriteBytes once per machine of the song, with its NUL-terminated name as
+  //     source, on this thread. [ours] [ui]
   virtual int32_t EnumerateMachineNames(CMachineDataOutput* output) = 0;
-  // 44. Tick and dialog: the machine of that name, or null.
+  // 44. The tick's target check, on the thread of any tick, and the dialog: the machine of that
+  //     name, or null. [ours] [tick] [audio] [midi] [ui]
   virtual CHostMachine* FindMachine(const char* name) = 0;
   // 45. Tick, work, MIDI, dialog, texts: the machine's description, borrowed for this call only
-  //     (the host may replace or free it afterwards); null for a removed machine.
+  //     (the host may replace or free it afterwards); null for a removed machine. [ours] [any]
   virtual const CMachineInfo* QueryMachineInfo(CHostMachine* machine) = 0;
   // 46. Tick, dialog, saving: the machine's name, borrowed for this call only; a host may answer
-  //     null for one it does not know.
+  //     null for one it does not know. [ours] [any]
   virtual const char* QueryMachineName(CHostMachine* machine) = 0;
 
  protected:

@@ -1,7 +1,8 @@
 // The host maker's development kit, declared from the positions it fixes: the kit implementation
 // object that lives in the host, and the two base classes the machine derives from. The bases
 // hand the host's work, save and extension calls to the kit implementation, which calls back the
-// hooks of positions 19 to 24.
+// hooks of positions 19 to 24. The positions the bases override keep the tags of their declaration
+// (host/MachineInterface.h, which also says what the tags mean).
 #pragma once
 
 #include "host/HostCallbacks.h"
@@ -9,22 +10,29 @@
 
 class CMDKMachineInterface;
 
-// Owned by the host; the kit base releases it through position 0 with 1 (destroy and free). The
-// kit base calls each position on the thread of the host call it passes on (1 to 9), or inside
-// OnInitialise (10); blocking and allocation are the kit's own.
+// Owned by the host; the kit base calls each position on the thread of the host call it passes on
+// (as tagged in host/MachineInterface.h), and the kit implementation blocks and allocates there as
+// it does.
 class CKitImplementation {
  public:
-  virtual void Destroy(unsigned flags) = 0;                                        // 0
-  virtual HostWord ExtOp3(HostWord a, HostWord b) = 0;                             // 1: from miex 3
-  virtual HostWord ExtOp4(HostWord a) = 0;                                         // 2: from miex 4
-  virtual HostWord ExtOp5(HostWord a, HostWord b) = 0;                             // 3: from miex 5
-  virtual HostWord ExtOp8(HostWord a, HostWord b) = 0;                             // 4: from miex 8
-  virtual HostWord ExtOp6(HostWord a, HostWord b, HostWord c) = 0;                 // 5: from miex 6
-  virtual bool Work(HostWord buffer, HostWord numSamples, HostWord mode) = 0;      // 6: from mi 3
-  virtual bool WorkStereo(HostWord in, HostWord out, HostWord n, HostWord m) = 0;  // 7: from mi 4
-  virtual void Initialise(CMachineDataInput* input) = 0;                           // 8: from mi 1
-  virtual void SaveData(HostWord output) = 0;                                      // 9: from mi 6
-  virtual void SetMode(int32_t mode) = 0;  // 10: OnInitialise, 1
+  // 0. From the kit base's destructor, with 1 (destroy and free). [ours] [ui]
+  virtual void Destroy(unsigned flags) = 0;
+  // 1 to 5: from miex 3, 4, 5, 8 and 6. [ours] [any]
+  virtual HostWord ExtOp3(HostWord a, HostWord b) = 0;
+  virtual HostWord ExtOp4(HostWord a) = 0;
+  virtual HostWord ExtOp5(HostWord a, HostWord b) = 0;
+  virtual HostWord ExtOp8(HostWord a, HostWord b) = 0;
+  virtual HostWord ExtOp6(HostWord a, HostWord b, HostWord c) = 0;
+  // 6. From mi 3; calls OnSamples. [ours] [audio]
+  virtual bool Work(HostWord buffer, HostWord numSamples, HostWord mode) = 0;
+  // 7. From mi 4. [ours] [audio]
+  virtual bool WorkStereo(HostWord in, HostWord out, HostWord n, HostWord m) = 0;
+  // 8. From mi 1, last; calls OnInitialise. [ours] [ui]
+  virtual void Initialise(CMachineDataInput* input) = 0;
+  // 9. From mi 6; calls OnSave. [ours] [any]
+  virtual void SaveData(HostWord output) = 0;
+  // 10. At the start of OnInitialise, with 1. [ours] [ui]
+  virtual void SetMode(int32_t mode) = 0;
 
   // The first field after the table: the machine this implementation serves, set by Initialise.
   CMDKMachineInterface* machine;
@@ -115,21 +123,20 @@ class CMDKMachineInterface : public CMachineInterface {
 
   // Kit hooks, positions 19 to 24, called by the kit implementation inside the host call it
   // serves.
-  // 19. Kit, in Initialise and after (UI thread): the embedded extension. Never blocks or
-  //     allocates.
+  // 19. In Initialise and after: the embedded extension. [ours] [kit] [any] [no block] [no alloc]
   virtual CMachineInterfaceEx* GetExtension() = 0;
-  // 20. Kit, UI thread. Unused.
+  // 20. Unused. [kit] [any] [no block] [no alloc]
   virtual void OnMuteChange(HostWord) {}
-  // 21. Kit, audio thread, in Work: the block's sample count; plays the steps due. Never blocks or
-  //     allocates.
+  // 21. In Work: the block's sample count; plays the steps due. [kit] [audio] [no block]
+  //     [no alloc]
   virtual bool OnSamples(float* buffer, int32_t numSamples, int32_t mode) = 0;
-  // 22. Kit, audio thread. Unused.
+  // 22. Unused. [kit] [any] [no block] [no alloc]
   virtual bool OnSamplesStereo(HostWord, HostWord, HostWord) { return false; }
-  // 23. Kit, UI thread, in Initialise, before any tick or work. May block ("Incompatible data");
-  //     allocates the target records.
+  // 23. In Initialise, before any tick or work. The "Incompatible data" box waits for the user;
+  //     the target records are allocated. [kit] [ui] [may block] [may alloc]
   virtual void OnInitialise(CMachineDataInput* input) = 0;
-  // 24. Kit, any thread, in SaveData. Takes no lock (it reads the targets' copy again when a
-  //     change lands meanwhile); allocates nothing.
+  // 24. In SaveData. It reads the targets' copy again when a change lands meanwhile. [kit] [any]
+  //     [no block] [no alloc]
   virtual void OnSave(CMachineDataOutput* output) = 0;
 
   CKitImplementation* kitImpl = nullptr;

@@ -1,6 +1,34 @@
 // The host's machine description records and the machine interface table, declared from the
 // positions the host fixes. Nothing here may change layout or position order: the host was built
 // with another compiler and reaches every operation by its table position alone.
+//
+// Every position of the host's tables (here, in host/HostCallbacks.h and in host/Kit.h) is tagged
+// from one vocabulary, so that `grep -n '\[audio\]\|\[any\]' src/host/*.h` lists all that the
+// audio thread may reach; scripts/check-comments.py (run by scripts/format.sh --check) rejects a
+// position without its tags.
+//   Who calls it:  [host]        the host
+//                  [kit]         the kit implementation, inside the host call it serves
+//                  [machines]    another machine, as its target, inside that machine's own call
+//                  [ours]        this machine's own code (the host's and the kit's positions)
+//   On which       [ui]          a thread that shows windows: creation, removal, the command menu;
+//   thread:                      several may each run a dialog at once
+//                  [tick]        the thread that ticks the machine (a host may tick on its audio
+//                                thread)
+//                  [audio]       the thread that renders the machine's blocks
+//                  [midi]        the thread that delivers MIDI input
+//                  [any]         any thread, also while any other call of the machine runs, this
+//                                one included
+//   Waiting:       [may block]   may wait for the user, in a modal dialog or message box
+//                  [no block]    takes no lock, shows no window
+//   Memory:        [may alloc]   may take or free heap memory
+//                  [no alloc]    takes and frees none
+//   [never called]               a position of the host's that this machine never calls
+// The host never runs one machine's [tick], [audio] and [midi] calls at the same time, whatever
+// threads they come on; [ui] calls may run beside them (creation and removal aside). A [machines]
+// call comes on the thread of the sending machine's call, which is inside one of its own [tick],
+// [audio] or [midi] calls or, for a text, on [any]. Waiting and memory are said where someone
+// else calls into our code, and speak for our code alone: what it calls in turn (the host, the
+// kit, another machine) blocks and allocates as that one does.
 #pragma once
 
 #include <cstdint>
@@ -56,58 +84,56 @@ struct CMachineInfo {
 
 // The host's machine interface. Position order is declaration order; no overloads, and position 0
 // is the host compiler's single deleting destructor, so it is an ordinary operation taking flags.
-// None may throw. Each position is tagged: who calls it, on which thread, whether it may block and
-// whether it may allocate. "Other machines" call this machine as their target, from inside their
-// own tick or work, so ProcessTick, ApplyAttributes and TextForValue may come from inside any call
-// of the machine that is sending.
+// None may throw. Other machines call ProcessTick, ApplyAttributes and TextForValue of the machine
+// they play into, so those may come from inside any call of a machine that sends.
 class CMachineInterface {
  public:
-  // 0. Host, UI thread, on removal; bit 0 of flags frees the memory. Frees; never blocks.
+  // 0. On removal; bit 0 of flags frees the memory. [host] [ui] [no block] [may alloc]
   virtual void Destroy(unsigned flags) = 0;
-  // 1. Host, UI thread, once after host and timing are set; null stream for a new machine. May
-  //    block (the "Incompatible data" box); allocates the target records.
+  // 1. Once, after host and timing are set; null stream for a new machine. The "Incompatible data"
+  //    box waits for the user; the target records are allocated. [host] [ui] [may block]
+  //    [may alloc]
   virtual void Initialise(CMachineDataInput* input) = 0;
-  // 2. Host, tick thread, once per tick after writing the value blocks; other machines, from their
-  //    sends. May block: the could-not-be-found box of the target check, until the user closes
-  //    it. Allocates nothing.
+  // 2. Once per tick, after the host wrote the value blocks; other machines, from their sends. The
+  //    could-not-be-found box of the target check holds the tick until the user closes it.
+  //    [host] [machines] [tick] [audio] [midi] [may block] [no alloc]
   virtual void ProcessTick() = 0;
-  // 3. Host, audio thread, per block (the kit turns it into OnSamples). Never blocks or allocates.
+  // 3. Per block (the kit turns it into OnSamples). [host] [audio] [no block] [no alloc]
   virtual bool Work(HostWord buffer, HostWord numSamples, HostWord mode) = 0;
-  // 4. Host, audio thread, per block of stereo output. Never blocks or allocates.
+  // 4. Per block of stereo output. [host] [audio] [no block] [no alloc]
   virtual bool WorkStereo(HostWord in, HostWord out, HostWord numSamples, HostWord mode) = 0;
-  // 5. Host, tick or UI thread, when the song stops. Never blocks or allocates.
+  // 5. When the song stops. From the UI thread it may overlap a block, which may then lose the
+  //    stop. [host] [tick] [ui] [no block] [no alloc]
   virtual void StopPlayback() = 0;
-  // 6. Host, any thread, when the song is saved (the kit turns it into OnSave). Takes no lock (it
-  //    reads the targets' copy again when a change lands meanwhile); allocates nothing.
+  // 6. When the song is saved (the kit turns it into OnSave). It reads the targets' copy again
+  //    when a change lands meanwhile. [host] [any] [no block] [no alloc]
   virtual void SaveData(HostWord output) = 0;
-  // 7. Host or other machines, any thread, after the attribute block changed. Never blocks or
-  //    allocates.
+  // 7. After the attribute block changed. [host] [machines] [any] [no block] [no alloc]
   virtual void ApplyAttributes() = 0;
-  // 8. Host, UI thread (one or several at once), for an entry of the command menu. Blocks on the
-  //    modal dialog or box until it is closed; the dialog allocates.
+  // 8. For an entry of the command menu; returns once the modal dialog or box is closed, and the
+  //    dialog allocates. [host] [ui] [may block] [may alloc]
   virtual void RunCommand(int32_t index) = 0;
-  // 9. Host, tick thread, whenever the track count changes. Never blocks or allocates.
+  // 9. Whenever the track count changes. [host] [tick] [no block] [no alloc]
   virtual void SetTrackCount(int32_t count) = 0;
-  // 10. Host, UI thread. Unused.
+  // 10. Unused. [host] [any] [no block] [no alloc]
   virtual void MuteTrack(HostWord track) = 0;
-  // 11. Host, UI thread. Unused.
+  // 11. Unused. [host] [any] [no block] [no alloc]
   virtual bool IsTrackMuted(HostWord track) = 0;
-  // 12. Host, MIDI or audio thread, for each note on or off (velocity 0). Never blocks or
-  //     allocates.
+  // 12. For each note on or off (velocity 0). [host] [midi] [no block] [no alloc]
   virtual void MidiNoteIn(int32_t channel, int32_t note, int32_t velocity) = 0;
-  // 13. Host. Unused.
+  // 13. Unused. [host] [any] [no block] [no alloc]
   virtual void Event(HostWord data) = 0;
-  // 14. Host or other machines, any thread: the text for a value of a parameter, or null; the text
-  //     stays valid until the next call on the same thread. Takes no lock (it reads the targets'
-  //     copy again when a change lands meanwhile); allocates nothing.
+  // 14. The text for a value of a parameter, or null; the text stays valid until the next call on
+  //     the same thread. It reads the targets' copy again when a change lands meanwhile.
+  //     [host] [machines] [any] [no block] [no alloc]
   virtual const char* TextForValue(int32_t param, int32_t value) = 0;
-  // 15. Host, UI thread. Unused.
+  // 15. Unused. [host] [any] [no block] [no alloc]
   virtual const void* SubMenu() = 0;
-  // 16. Host. Unused.
+  // 16. Unused. [host] [any] [no block] [no alloc]
   virtual bool PlayWave(HostWord wave, HostWord note, HostWord volume) = 0;
-  // 17. Host. Unused.
+  // 17. Unused. [host] [any] [no block] [no alloc]
   virtual void StopWave() = 0;
-  // 18. Host. Unused.
+  // 18. Unused. [host] [any] [no block] [no alloc]
   virtual int32_t WavePlayPosition(HostWord env) = 0;
 
   // The value blocks the host writes before each tick, and what it hands the machine.
@@ -123,10 +149,11 @@ class CMachineInterface {
 };
 
 // The host's extension interface: no fields, 42 positions. Position 0 is not a destructor here.
-// Host, UI or audio thread; the machine answers the unused ones at once, and the kit's pass-ons
-// (3, 4, 5, 6, 8) block or allocate only as the kit implementation does.
+// The machine answers the unused ones at once; its kit base passes 3, 4, 5, 6 and 8 on to the kit
+// implementation (host/Kit.h), which blocks and allocates there as it does.
 class CMachineInterfaceEx {
  public:
+  // 0 to 9. [host] [any] [no block] [no alloc]
   virtual const void* ExtOp0(HostWord) = 0;
   virtual bool ExtOp1(HostWord) = 0;
   virtual void ExtOp2(HostWord, HostWord) = 0;
@@ -138,6 +165,7 @@ class CMachineInterfaceEx {
   virtual HostWord ExtOp8(HostWord, HostWord) = 0;
   virtual bool ExtOp9(HostWord, HostWord, HostWord) = 0;
   // 10 to 41: taken by the host's later versions; this machine does nothing there.
+  //     [host] [any] [no block] [no alloc]
   virtual void ExtOp10() = 0;
   virtual void ExtOp11() = 0;
   virtual void ExtOp12() = 0;

@@ -1,5 +1,8 @@
 // The machine object the host creates: its interface positions, its value blocks and its runtime
-// state. Field order follows the layout the host and the kit rely on.
+// state. The host relies only on its first 24 bytes (in the DLL): the table and the five fields of
+// CMachineInterface; the kit reaches the machine through the pointer stored in it. The fields from
+// kitImpl to the extension object keep the order that khost's KitMachinePrefix declares and the
+// tests of tests/abi read; the fields after them are in an order of our own.
 #pragma once
 
 #include <atomic>

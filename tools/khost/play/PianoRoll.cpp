@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "khost/Abi.h"
+#include "khost/NoteBytes.h"
 #include "play/NoteNames.h"
 #include "play/ReceivedNotes.h"
 

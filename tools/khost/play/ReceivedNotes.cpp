@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "khost/Abi.h"
+#include "khost/NoteBytes.h"
 #include "play/NoteNames.h"
 
 namespace khost {
@@ -44,10 +45,6 @@ std::string Pad(std::string s, std::size_t width, bool right) {
 }
 
 }  // namespace
-
-bool IsNoteByte(std::int32_t v) { return v >= 1 && v <= 254 && (v - 1) % 16 < 12; }
-int MidiKey(std::int32_t noteByte) { return (noteByte - 1) / 16 * 12 + (noteByte - 1) % 16; }
-std::int32_t NoteByteOfKey(int key) { return key / 12 * 16 + key % 12 + 1; }
 
 int LevelPerMille(std::int32_t velocity, std::int32_t lowest, std::int32_t highest) {
   const std::int64_t level =

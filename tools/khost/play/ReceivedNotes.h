@@ -34,11 +34,6 @@ struct ReceivedNote {
   std::vector<LevelChange> changes;  // in the order they came
 };
 
-bool IsNoteByte(std::int32_t v);
-// Semitones above octave 0's C, which is also the MIDI key: C-5 (81) is 60.
-int MidiKey(std::int32_t noteByte);
-std::int32_t NoteByteOfKey(int key);
-
 // A velocity on its range, in thousandths; the note's (1000 without a velocity).
 int LevelPerMille(std::int32_t velocity, std::int32_t lowest, std::int32_t highest);
 int LevelPerMille(const ReceivedNote& note);

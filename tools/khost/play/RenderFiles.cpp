@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "khost/NoteBytes.h"
 #include "play/ReceivedNotes.h"
 #include "play/Synth.h"
 

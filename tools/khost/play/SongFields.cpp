@@ -109,18 +109,6 @@ std::int32_t ParamValue(const Json& j, const ParamDesc& p, const std::string& pa
   return InRange(j, path, p.lowest, p.highest);
 }
 
-int FindParam(const std::vector<ParamDesc>& params, const std::string& label) {
-  for (std::size_t i = 0; i < params.size(); ++i)
-    if (params[i].label == label) return static_cast<int>(i);
-  return -1;
-}
-
-int FindAttribute(const std::vector<AttrDesc>& attributes, const std::string& label) {
-  for (std::size_t i = 0; i < attributes.size(); ++i)
-    if (attributes[i].label == label) return static_cast<int>(i);
-  return -1;
-}
-
 std::vector<std::uint8_t> SavedBytes(const Json& j, const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (j.is_array()) {

@@ -42,8 +42,6 @@ const std::string& Name(const Json& j, const std::string& path);  // a text, not
 // A parameter's value as the song gives it: a number in the parameter's range, a note name for a
 // note, true or false for a switch.
 std::int32_t ParamValue(const Json& j, const ParamDesc& p, const std::string& path);
-int FindParam(const std::vector<ParamDesc>& params, const std::string& label);  // -1: none
-int FindAttribute(const std::vector<AttrDesc>& attributes, const std::string& label);
 // Bytes as hexadecimal text ("01 FF 41") or a list of numbers.
 std::vector<std::uint8_t> SavedBytes(const Json& j, const std::string& path);
 

@@ -162,7 +162,7 @@ class Reader {
       const std::string p = MemberPath(path, "attributes");
       ExpectObject(*a, p);
       for (auto it = a->begin(); it != a->end(); ++it) {
-        const int index = FindAttribute(d.attributes, it.key());
+        const int index = IndexOfLabel(d.attributes, it.key());
         if (index < 0) FailKey(p, it.key(), "unknown attribute " + Quote(it.key()));
         const AttrDesc& attr = d.attributes[index];
         machine.attributes.emplace_back(
@@ -212,7 +212,7 @@ class Reader {
               int track, SongRow& row) {
     ExpectObject(j, path);
     for (auto it = j.begin(); it != j.end(); ++it) {
-      const int index = FindParam(params, it.key());
+      const int index = IndexOfLabel(params, it.key());
       if (index < 0) FailKey(path, it.key(), "unknown parameter " + Quote(it.key()));
       row.values.push_back(
           {index, track, ParamValue(*it, params[index], MemberPath(path, it.key()))});
@@ -241,10 +241,10 @@ class Reader {
       const std::int32_t code = kind == "global"  ? tessary::kGlobalTarget
                                 : kind == "track" ? tessary::kTrackTarget
                                                   : tessary::kAttributeTarget;
-      const int index = code == tessary::kGlobalTarget ? FindParam(target.desc.globals, label)
+      const int index = code == tessary::kGlobalTarget ? IndexOfLabel(target.desc.globals, label)
                         : code == tessary::kTrackTarget
-                            ? FindParam(target.desc.tracks, label)
-                            : FindAttribute(target.desc.attributes, label);
+                            ? IndexOfLabel(target.desc.tracks, label)
+                            : IndexOfLabel(target.desc.attributes, label);
       if (index < 0)
         Fail(MemberPath(p, kind), Quote(target.name) + " has no " + kind +
                                       (code == tessary::kAttributeTarget ? " " : " parameter ") +
@@ -278,7 +278,7 @@ class Reader {
       e.machine = MachineNamed(Required(*a, p, "machine"), MemberPath(p, "machine"));
       const MachineDesc& d = song_.machines[e.machine].desc;
       const std::string& label = Name(Required(*a, p, "name"), MemberPath(p, "name"));
-      e.index = FindAttribute(d.attributes, label);
+      e.index = IndexOfLabel(d.attributes, label);
       if (e.index < 0) Fail(MemberPath(p, "name"), "unknown attribute " + Quote(label));
       e.value = InRange(Required(*a, p, "value"), MemberPath(p, "value"),
                         d.attributes[e.index].lowest, d.attributes[e.index].highest);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/Hex.h"
+#include "khost/NoteBytes.h"
 #include "khost/Song.h"
 #include "play/AssignStep.h"
 #include "tessary/SavedTargets.h"
@@ -198,7 +199,7 @@ class Player {
       case SongEvent::Kind::kMidi: {
         Happened(m, "midi",
                  std::string(e.velocity ? "note on " : "note off ") + Decimal(e.note) + " (" +
-                     NoteName(e.note + e.note / 12 * 4 + 1) + "), velocity " + Decimal(e.velocity) +
+                     NoteName(NoteByteOfKey(e.note)) + "), velocity " + Decimal(e.velocity) +
                      ", channel " + Decimal(e.channel));
         m.MidiNote(e.channel, e.note, e.velocity);
         Followed(e.machine, Collect(m), [&](tessary::StepFollower& f) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "khost/NoteBytes.h"
 #include "play/ReceivedNotes.h"
 
 namespace khost {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "khost/NoteBytes.h"
 #include "tessary/Tessary.h"
 
 namespace khost::tessary {
@@ -14,11 +15,6 @@ std::int32_t StepDuration(std::int32_t samplesPerTick, std::int32_t stepLen, std
   const std::int64_t samples = std::int64_t{samplesPerTick} * stepLen / stepDiv;
   return static_cast<std::int32_t>(
       std::clamp<std::int64_t>(samples, 0, std::numeric_limits<std::int32_t>::max()));
-}
-
-std::int32_t NoteByteFromMidi(std::int32_t note) {
-  const std::int64_t m = note;
-  return static_cast<std::int32_t>(m + m / 12 * 4 + 1);
 }
 
 PlaybackChange Change(PlaybackChange::Kind kind, PlaybackChange::Why why, int step = -1) {
@@ -205,7 +201,7 @@ FollowedCall StepFollower::MidiNote(std::int32_t channel, std::int32_t note,
   using Why = PlaybackChange::Why;
   FollowedCall call;
   if (midiChannel_ == 0 || std::int64_t{channel} + 1 != midiChannel_) return call;
-  const std::int32_t b = NoteByteFromMidi(note);
+  const std::int32_t b = NoteByteOfKey(note);
   if (velocity == 0) {
     bool anyHeld = false;
     for (std::int32_t i = 0; i < ActiveSteps(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "khost/Description.h"
 #include "khost/MessageBoxes.h"
+#include "khost/NoteBytes.h"
 
 namespace khost::tessary {
 
@@ -21,14 +22,6 @@ constexpr char kTriggerLabel[] = "Trigger";
 constexpr char kNoteLabel[] = "Note";
 constexpr char kVelocityLabel[] = "Velocity";
 constexpr char kVelMultLabel[] = "Vel Mult";
-
-// The index of the first parameter (or attribute) of `list` labelled `label`; -1 for none.
-template <typename Desc>
-int IndexOfLabel(const std::vector<Desc>& list, const char* label) {
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].label == label) return static_cast<int>(i);
-  return -1;
-}
 
 struct StepParameters {
   int trigger = -1;  // among the global parameters
@@ -53,7 +46,7 @@ constexpr int kOffModeDots = 1;
 constexpr int kOffModeSkip = 2;
 // A step's note byte: no value, and an off step.
 constexpr int kNoNote = 0;
-constexpr int kOffNote = 255;
+constexpr int kOffNote = kNoteOffByte;
 
 // Its command menu.
 constexpr int kAssignCommand = 0;

@@ -120,36 +120,38 @@ struct KitObjectHeader {
 using GetInfoFn = const CMachineInfo* (*)();
 using CreateMachineFn = void* (*)();
 
-// Positions of CMachineInterface (0..18) and the kit hooks (19..24). After each: the arguments,
-// who calls it and on which of the host's threads. khost itself makes every call on the thread
-// that drives the song.
+// Positions of CMachineInterface (0..18) and the kit hooks (19..24), each with its arguments. Who
+// calls each and on which threads is tagged once, at the interface's declaration
+// (src/host/MachineInterface.h, src/host/Kit.h). khost makes every call on the thread that drives
+// the song, but for the validator's checks that ask texts, saves and dialogs from threads of their
+// own.
 namespace mi {
 enum Position : int {
-  kDestroy = 0,          // (flags); host, main thread; frees the object with bit 0
-  kInitialise = 1,       // (CMachineDataInput* or null); host, main thread, once
-  kProcessTick = 2,      // (); host, audio thread, once a tick; other machines, from their work
-  kWork = 3,             // (float* buffer, int count, int mode) -> bool; host, audio thread
-  kWorkStereo = 4,       // (in, out, count, mode) -> bool; host, audio thread
-  kStopPlayback = 5,     // (); host
-  kSave = 6,             // (CMachineDataOutput*); host, main thread, saving a song
-  kApplyAttributes = 7,  // (); host, after writing attributes; other machines
-  kRunCommand = 8,       // (int index); host, UI thread; may block in a modal window
-  kSetTrackCount = 9,    // (int count); host
+  kDestroy = 0,          // (flags); frees the object with bit 0
+  kInitialise = 1,       // (CMachineDataInput* or null); once
+  kProcessTick = 2,      // (); once a tick, and from other machines' work
+  kWork = 3,             // (float* buffer, int count, int mode) -> bool
+  kWorkStereo = 4,       // (in, out, count, mode) -> bool
+  kStopPlayback = 5,     // ()
+  kSave = 6,             // (CMachineDataOutput*); saving a song
+  kApplyAttributes = 7,  // (); after the attributes changed
+  kRunCommand = 8,       // (int index): an entry of the command menu
+  kSetTrackCount = 9,    // (int count)
   kPosition10 = 10,      // (word)
   kPosition11 = 11,      // (word) -> bool
-  kMidiNoteIn = 12,      // (int channel, int note, int velocity); host, MIDI input
+  kMidiNoteIn = 12,      // (int channel, int note, int velocity)
   kPosition13 = 13,      // (word)
-  kTextForValue = 14,    // (int position, int value) -> const char*; host UI; other machines
+  kTextForValue = 14,    // (int position, int value) -> const char*
   kPosition15 = 15,      // () -> pointer
   kPosition16 = 16,      // (word, word, word) -> bool
   kPosition17 = 17,      // ()
   kPosition18 = 18,      // (word) -> int
-  kGetExtension = 19,    // () -> CMachineInterfaceEx*; the kit
-  kHook20 = 20,          // (word); the kit
-  kOnSamples = 21,       // (float* buffer, int count, int mode) -> bool; the kit, in a work call
-  kHook22 = 22,          // (word, word, word) -> bool; the kit, in a stereo work call
-  kOnInitialise = 23,    // (CMachineDataInput* or null); the kit, inside Initialise
-  kOnSave = 24,          // (CMachineDataOutput*); the kit, inside Save
+  kGetExtension = 19,    // () -> CMachineInterfaceEx*
+  kHook20 = 20,          // (word)
+  kOnSamples = 21,       // (float* buffer, int count, int mode) -> bool; in a work call
+  kHook22 = 22,          // (word, word, word) -> bool; in a stereo work call
+  kOnInitialise = 23,    // (CMachineDataInput* or null); inside Initialise
+  kOnSave = 24,          // (CMachineDataOutput*); inside Save
   kCount = 25,
 };
 }  // namespace mi

@@ -63,6 +63,14 @@ std::vector<std::string> SplitCommands(const char* list);
 
 const char* TypeName(std::int32_t type);
 
+// The index of the first parameter (or attribute) of `list` labelled `label`; -1 for none.
+template <typename Desc>
+int IndexOfLabel(const std::vector<Desc>& list, const std::string& label) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].label == label) return static_cast<int>(i);
+  return -1;
+}
+
 // Where each value lies in the global block, in a track row and in the attribute block.
 struct BlockLayout {
   std::vector<int> globalOffsets;

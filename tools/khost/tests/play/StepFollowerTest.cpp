@@ -36,7 +36,7 @@ class StepFollowerTest : public ::testing::TestWithParam<unsigned> {
 };
 
 int Index(const std::vector<ParamDesc>& params, const char* label) {
-  const int i = tessary::IndexOfLabel(params, label);
+  const int i = IndexOfLabel(params, label);
   EXPECT_GE(i, 0) << label;
   return i;
 }

@@ -1,18 +1,20 @@
 // `khost play --json` and `khost demo --json`: the timeline as JSON lines that nlohmann's parser
-// reads, each member checked against the timeline the player wrote; and `--svg -`, the picture on
+// reads, one line per entry of the timeline the player wrote, each with the members of its kind;
+// and `--svg -`, the picture on
 // standard output with the timeline on standard error.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "../RunKhost.h"
 #include "cli/Cli.h"
 #include "play/DemoSong.h"
 #include "play/JsonLines.h"
-#include "play/NoteNames.h"
 #include "play/SongFile.h"
 #include "play/SongPlayer.h"
 
@@ -44,49 +46,31 @@ Timeline DemoTimeline() {
   return timeline;
 }
 
-Json OrNull(int v) { return v < 0 ? Json(nullptr) : Json(v); }
+// The members each kind of line holds, no more and no fewer: what a program may rely on. The
+// values themselves are pinned by the golden file tests/songs/demo.jsonl.
+const std::map<std::string, std::set<std::string>>& MembersOfKind() {
+  static const std::set<std::string> common = {"kind", "sample", "tick", "machine", "from"};
+  const auto with = [](std::initializer_list<const char*> more) {
+    std::set<std::string> all = common;
+    all.insert(more.begin(), more.end());
+    return all;
+  };
+  static const std::map<std::string, std::set<std::string>> kinds = {
+      {"value", with({"step", "call", "parameter", "group", "track", "type", "lowest", "highest",
+                      "value", "note", "text"})},
+      {"event", with({"text"})},
+      {"playback", with({"playback", "step", "text"})},
+      {"warning", with({"step", "text"})},
+  };
+  return kinds;
+}
 
-// Each line holds exactly the members of its kind, with the entry's values.
-void ExpectEntry(const Json& j, const TimelineEntry& e) {
-  Json want = {{"kind", nullptr},
-               {"sample", e.sample},
-               {"tick", OrNull(e.tick)},
-               {"machine", e.machine},
-               {"from", e.from}};
-  switch (e.kind) {
-    case TimelineEntry::Kind::kValue:
-      want["kind"] = "value";
-      want["step"] = OrNull(e.step);
-      want["call"] = e.call;
-      want["parameter"] = e.parameter;
-      want["group"] = e.attribute ? "attribute" : e.track < 0 ? "global" : "track";
-      want["track"] = OrNull(e.track);
-      want["type"] = e.attribute ? Json(nullptr) : Json(TypeName(e.type));
-      want["lowest"] = e.lowest;
-      want["highest"] = e.highest;
-      want["value"] = e.value;
-      want["note"] = !e.attribute && e.type == kNote ? Json(NoteName(e.value)) : Json(nullptr);
-      want["text"] = e.hasText ? Json(e.text) : Json(nullptr);
-      break;
-    case TimelineEntry::Kind::kEvent:
-      want["kind"] = "event";
-      want["text"] = e.text;
-      break;
-    case TimelineEntry::Kind::kPlayback:
-      want["kind"] = "playback";
-      want["playback"] = e.playback == TimelineEntry::Playback::kStops         ? "stops"
-                         : e.playback == TimelineEntry::Playback::kStartsAgain ? "startsAgain"
-                                                                               : "starts";
-      want["step"] = OrNull(e.startStep);
-      want["text"] = e.text;
-      break;
-    case TimelineEntry::Kind::kWarning:
-      want["kind"] = "warning";
-      want["step"] = OrNull(e.step);
-      want["text"] = e.text;
-      break;
-  }
-  EXPECT_EQ(j, want);
+void ExpectMembersOfItsKind(const Json& line) {
+  const auto kind = MembersOfKind().find(line.value("kind", ""));
+  ASSERT_NE(kind, MembersOfKind().end()) << line;
+  std::set<std::string> members;
+  for (const auto& [key, value] : line.items()) members.insert(key);
+  EXPECT_EQ(members, kind->second) << line;
 }
 
 TEST(TimelineJsonTest, DemoLinesHoldTheWholeTimeline) {
@@ -108,10 +92,12 @@ TEST(TimelineJsonTest, DemoLinesHoldTheWholeTimeline) {
                                    {"ticksPerBeat", 4}}},
                                  {"blockSize", 256},
                                  {"ticks", 48}}));
-  for (std::size_t i = 0; i < t.entries.size(); ++i) {
-    SCOPED_TRACE(i);
-    ExpectEntry(lines[i + 1], t.entries[i]);
+  std::set<std::string> kindsSeen;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    ExpectMembersOfItsKind(lines[i]);
+    kindsSeen.insert(lines[i].value("kind", ""));
   }
+  EXPECT_EQ(kindsSeen, (std::set<std::string>{"value", "event", "playback"}));
   EXPECT_EQ(lines.back(), Json({{"kind", "pianoRoll"}, {"machine", "Synth"}, {"file", picture}}));
   EXPECT_FALSE(FileText(picture).empty());
   std::remove(picture.c_str());
