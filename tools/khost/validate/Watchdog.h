@@ -49,12 +49,6 @@ class Watchdog {
 void SetCallLimit(std::chrono::milliseconds limit);
 std::chrono::milliseconds CallLimit();
 
-// This process's watchdog, with the call limit and the default handler; made on first use, and made
-// again in a child process that a fork left without the thread.
-Watchdog& ProcessWatchdog();
-
-// Called by the process watchdog's handler before its report, with what was stuck; a child process
-// uses it to tell its parent.
 // Sets a limit for its lifetime, then the one before.
 class CallLimitScope {
  public:
@@ -69,6 +63,12 @@ class CallLimitScope {
   const std::chrono::milliseconds before_;
 };
 
+// This process's watchdog, with the call limit and the default handler; made on first use, and made
+// again in a child process that a fork left without the thread.
+Watchdog& ProcessWatchdog();
+
+// Called by the process watchdog's handler before its report, with what was stuck; a child process
+// uses it to tell its parent.
 void SetStuckNote(void (*note)(const char* what));
 
 // Printed with a report of a stuck call, e.g. "seed 7"; also by a crash report on Windows.
