@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "FaultyMachine.h"
+#include "khost/Library.h"
 #include "khost/Validate.h"
 #include "validate/Report.h"
+#include "validate/world/Ops.h"
 
 #ifndef _WIN32
 #include <expat.h>
@@ -285,26 +287,36 @@ TEST(ReportFormatsTest, ARunReadsBackCheckByCheck) {
 }
 
 // Progress goes to its own stream: the report is the same with it as without.
-TEST(ProgressTest, TellsEachGroupAndSequenceBesideAnUnchangedReport) {
+TEST(ProgressTest, TellsEachGroupBesideAnUnchangedReport) {
   std::string error;
   const ValidateSubject subject = FaultySubject(Fault::kNone, error);
   ASSERT_TRUE(subject.library) << error;
   ValidateOptions options;
-  options.only = {"description", "sequences"};
-  options.ticks = 1500;
+  options.only = {"description", "hosts.rounding"};
   std::ostringstream quiet;
   khost::RunValidate(subject, options, quiet);
   std::ostringstream out, progress;
   options.progress = &progress;
   khost::RunValidate(subject, options, out);
   EXPECT_EQ(out.str(), quiet.str());
+  EXPECT_EQ(progress.str(),
+            "khost validate: description (group 1 of 9)\n"
+            "khost validate: host habits (group 7 of 9)\n");
+}
+
+// And each sequence as it ends, as the battery's sequences are told.
+TEST(ProgressTest, TellsEachSequenceAsItEnds) {
+  std::string error;
+  const ValidateSubject subject = FaultySubject(Fault::kNone, error);
+  ASSERT_TRUE(subject.library) << error;
+  const std::vector<std::uint8_t> bytes = khost::validate::EncodeOps(
+      khost::validate::GenerateOps(3, 40, subject.library->Description()));
+  std::ostringstream out, progress;
+  ValidateOptions options;
+  options.progress = &progress;
+  khost::RunValidateSequence(subject, bytes, "ops.bin", out, options);
+  EXPECT_EQ(progress.str(), "khost validate: sequences: ops.bin ran, 1 of 1\n");
   EXPECT_EQ(out.str().find("khost validate:"), std::string::npos) << out.str();
-  const std::string told = progress.str();
-  for (const char* line :
-       {"khost validate: description (group 1 of ", "khost validate: sequences (group 8 of ",
-        "khost validate: sequences: seed 1, sequence 0 ran, 1 of 2\n",
-        "khost validate: sequences: seed 1, sequence 1 ran, 2 of 2\n"})
-    EXPECT_NE(told.find(line), std::string::npos) << line << "\n" << told;
 }
 
 }  // namespace
