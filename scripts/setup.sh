@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-  pkg-config libsndfile1-dev libsmf-dev
+  pkg-config libsndfile1-dev libsmf-dev libexpat1-dev
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xauth x11-utils imagemagick valgrind
   pandoc git python3
 )

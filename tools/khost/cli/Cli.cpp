@@ -1,9 +1,12 @@
 #include "cli/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 
 #include "PlayCommands.h"
 #include "cli/DescribeJson.h"
@@ -48,24 +51,83 @@ int Describe(const std::string& path, bool json, std::ostream& out, std::ostream
   return 0;
 }
 
-// With `sequence`, the one sequence of host calls that file's bytes give (a fuzzer's input).
-int Validate(const std::string& path, const ValidateOptions& options, const std::string& sequence,
-             std::ostream& out, std::ostream& err) {
+struct ValidateCommand {
+  std::string library;
+  ValidateOptions options;
+  std::string sequence;  // the one sequence of host calls that file's bytes give (a fuzzer's input)
+  bool list = false;
+  bool progress = false;
+  double callLimit = 0;  // seconds; 0 keeps the default
+  std::string report;    // a file for the JUnit XML
+  bool json = false;     // the JSON report on standard output instead of the lines
+};
+
+void ListChecks(const ValidateOptions& options, std::ostream& out) {
+  const std::vector<ValidateCheck> checks = ValidateChecks(options);
+  std::size_t width = 0;
+  for (const ValidateCheck& c : checks) width = std::max(width, c.id.size());
+  for (const ValidateCheck& c : checks)
+    out << c.id << std::string(width + 2 - c.id.size(), ' ') << c.title << "\n";
+}
+
+int Validate(ValidateCommand& command, std::ostream& out, std::ostream& err) {
+  ValidateOptions& options = command.options;
+  if (command.callLimit < 0) {
+    err << "khost: --call-limit must be a positive number of seconds\n";
+    return 2;
+  }
+  if (command.callLimit > 0)
+    options.callLimit = std::chrono::milliseconds(
+        std::max<long long>(1, static_cast<long long>(command.callLimit * 1000.0 + 0.5)));
+  if (command.progress) options.progress = &err;
+  const std::vector<std::string> unknown = UnknownChecks(options);
+  if (!unknown.empty()) {
+    err << "khost: no check or group is named '" << unknown[0]
+        << "' (khost validate --list names every check)\n";
+    return 2;
+  }
+  if (command.list) {
+    ListChecks(options, out);
+    return 0;
+  }
+  if (command.library.empty()) {
+    err << "khost: validate needs a LIBRARY (or --list)\n";
+    return 2;
+  }
   std::string error;
-  std::shared_ptr<Library> lib = Library::Open(path, error);
+  std::shared_ptr<Library> lib = Library::Open(command.library, error);
   if (!lib) {
     err << "khost: " << error << "\n";
     return 1;
   }
-  if (sequence.empty()) return RunValidate({lib, path}, options, out);
-  std::ifstream in(sequence, std::ios::binary);
-  if (!in) {
-    err << "khost: " << sequence << ": cannot be read\n";
-    return 1;
+  const ValidateSubject subject{lib, command.library};
+  // With --json the lines are not printed: standard output holds the JSON alone.
+  std::ostringstream dropped;
+  std::ostream& lines = command.json ? dropped : out;
+  ValidateRun run;
+  int code = 0;
+  if (command.sequence.empty()) {
+    code = RunValidate(subject, options, lines, &run);
+  } else {
+    std::ifstream in(command.sequence, std::ios::binary);
+    if (!in) {
+      err << "khost: " << command.sequence << ": cannot be read\n";
+      return 1;
+    }
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    code = RunValidateSequence(subject, bytes, command.sequence, lines, options, &run);
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-  return RunValidateSequence({lib, path}, bytes, sequence, out);
+  if (command.json) WriteJson(run, out);
+  if (!command.report.empty()) {
+    std::ofstream file(command.report, std::ios::binary);
+    WriteJUnit(run, file);
+    if (!file.flush()) {
+      err << "khost: " << command.report << ": cannot be written\n";
+      return 1;
+    }
+  }
+  return code;
 }
 
 }  // namespace
@@ -107,16 +169,29 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   describe->add_flag("--json", describeJson, "print it as one JSON object, for programs");
   PlayCommands play;
   AddPlayCommands(app, play);
-  std::string validateLibrary;
-  ValidateOptions validateOptions;
+  ValidateCommand v;
   CLI::App* validate =
       app.add_subcommand("validate", "run the battery of checks against a machine library");
-  validate->add_option("LIBRARY", validateLibrary, "path of the machine library")->required();
-  validate->add_option("--seed", validateOptions.seed, "seed of every random choice");
-  validate->add_option("--ticks", validateOptions.ticks, "random host calls in the sequences");
-  std::string sequence;
-  validate->add_option("--sequence", sequence,
+  validate->add_option("LIBRARY", v.library, "path of the machine library");
+  validate->add_option("--seed", v.options.seed, "seed of every random choice");
+  validate->add_option("--ticks", v.options.ticks, "random host calls in the sequences");
+  validate->add_option("--sequence", v.sequence,
                        "a file of host calls (a fuzzer's input) to run as the one sequence");
+  validate->add_flag("--list", v.list, "print every check's id and title, and run none");
+  // One id or group a value (or several, split by commas), so that LIBRARY may follow.
+  validate->add_option("--only", v.options.only, "run only these checks (an id or a group)")
+      ->allow_extra_args(false)
+      ->delimiter(',');
+  validate->add_option("--skip", v.options.skip, "leave out these checks (an id or a group)")
+      ->allow_extra_args(false)
+      ->delimiter(',');
+  validate->add_option("--call-limit", v.callLimit,
+                       "seconds a machine call may take before it is reported stuck (default " +
+                           std::to_string(kDefaultCallLimit.count() / 1000) + ")");
+  validate->add_flag("--progress", v.progress,
+                     "tell on standard error what runs, group by group and sequence by sequence");
+  validate->add_option("--report", v.report, "also write the verdicts to FILE as JUnit XML");
+  validate->add_flag("--json", v.json, "print the verdicts as one JSON object instead of lines");
   const std::string version = std::string("khost ") + KHOST_VERSION;
   app.set_version_flag("--version", version);
   for (CLI::App* command : app.get_subcommands({})) command->set_version_flag("--version", version);
@@ -145,7 +220,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
   if (*describe) return Describe(library, describeJson, out, err);
-  if (*validate) return Validate(validateLibrary, validateOptions, sequence, out, err);
+  if (*validate) return Validate(v, out, err);
   if (const int code = RunPlayCommands(play, out, err); code >= 0) return code;
   return 2;
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "khost/Validate.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -18,12 +20,14 @@ long long NowMs() {
 // Fixed storage: read from the watchdog's thread and from a crash handler.
 char gContext[256] = "";
 void (*gStuckNote)(const char*) = nullptr;
-std::chrono::milliseconds gLimit = Watchdog::kLimit;
+// (Read by the handler on the watchdog's thread.)
+std::atomic<long long> gLimitMs{kDefaultCallLimit.count()};
+Watchdog* gProcessDog = nullptr;  // once made in this process
 
 void ReportAndAbort(const char* what) {
   if (gStuckNote != nullptr) gStuckNote(what);
   std::fprintf(stderr, "khost validate: no return within %.1f s from %s (%s)\n",
-               static_cast<double>(gLimit.count()) / 1000.0, what ? what : "a machine call",
+               static_cast<double>(gLimitMs.load()) / 1000.0, what ? what : "a machine call",
                gContext);
   std::fflush(stderr);
   std::abort();
@@ -32,7 +36,7 @@ void ReportAndAbort(const char* what) {
 }  // namespace
 
 Watchdog::Watchdog(std::chrono::milliseconds limit, Handler handler)
-    : limit_(limit), handler_(handler), thread_([this] { Run(); }) {}
+    : limitMs_(limit.count()), handler_(handler), thread_([this] { Run(); }) {}
 
 Watchdog::~Watchdog() {
   {
@@ -54,15 +58,17 @@ void Watchdog::Leave() {
   since_.store(-1);
 }
 
+void Watchdog::SetLimit(std::chrono::milliseconds limit) { limitMs_.store(limit.count()); }
+
 void Watchdog::Run() {
-  // Polls a few times a second: the bound is coarse on purpose, it only has to tell a hang from a
-  // slow call.
-  const auto poll = std::chrono::milliseconds(limit_.count() < 400 ? limit_.count() / 4 + 1 : 100);
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_) {
-    wake_.wait_for(lock, poll);
+    // Polls a few times a second: the bound is coarse on purpose, it only has to tell a hang from
+    // a slow call.
+    const long long limit = limitMs_.load();
+    wake_.wait_for(lock, std::chrono::milliseconds(limit < 400 ? limit / 4 + 1 : 100));
     const long long since = since_.load();
-    if (!stop_ && since >= 0 && NowMs() - since > limit_.count()) {
+    if (!stop_ && since >= 0 && NowMs() - since > limitMs_.load()) {
       const char* what = what_.load();
       since_.store(-1);  // one report per stuck call
       lock.unlock();
@@ -74,7 +80,8 @@ void Watchdog::Run() {
 
 Watchdog& ProcessWatchdog() {
 #ifdef _WIN32
-  static Watchdog dog(gLimit, ReportAndAbort);
+  static Watchdog dog(CallLimit(), ReportAndAbort);
+  gProcessDog = &dog;
   return dog;
 #else
   // A fork copies this object but not its thread: a child makes its own and never destroys the
@@ -82,15 +89,20 @@ Watchdog& ProcessWatchdog() {
   static Watchdog* dog = nullptr;
   static pid_t owner = 0;
   if (dog == nullptr || owner != getpid()) {
-    dog = new Watchdog(gLimit, ReportAndAbort);
+    dog = new Watchdog(CallLimit(), ReportAndAbort);
     owner = getpid();
+    gProcessDog = dog;
   }
   return *dog;
 #endif
 }
 
-void SetCallLimit(std::chrono::milliseconds limit) { gLimit = limit; }
-std::chrono::milliseconds CallLimit() { return gLimit; }
+void SetCallLimit(std::chrono::milliseconds limit) {
+  gLimitMs.store(limit.count());
+  // (A child's copy of the pointer names its parent's, which it replaces before any call.)
+  if (gProcessDog != nullptr) gProcessDog->SetLimit(limit);
+}
+std::chrono::milliseconds CallLimit() { return std::chrono::milliseconds(gLimitMs.load()); }
 
 void SetStuckNote(void (*note)(const char* what)) { gStuckNote = note; }
 

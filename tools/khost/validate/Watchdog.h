@@ -17,8 +17,6 @@ class Watchdog {
   // Called on the watchdog's thread with the text of the call in progress.
   using Handler = void (*)(const char* what);
 
-  static constexpr std::chrono::seconds kLimit{10};
-
   Watchdog(std::chrono::milliseconds limit, Handler handler);
   ~Watchdog();
   Watchdog(const Watchdog&) = delete;
@@ -28,11 +26,13 @@ class Watchdog {
   // outermost one is timed and named.
   void Enter(const char* what);
   void Leave();
+  // From the next poll on; a call in progress is timed from its Enter all the same.
+  void SetLimit(std::chrono::milliseconds limit);
 
  private:
   void Run();
 
-  const std::chrono::milliseconds limit_;
+  std::atomic<long long> limitMs_;
   const Handler handler_;
   std::atomic<long long> since_{-1};  // steady-clock milliseconds at the outermost Enter
   std::atomic<const char*> what_{nullptr};
@@ -43,10 +43,25 @@ class Watchdog {
   std::thread thread_;
 };
 
-// The limit of the process watchdogs made from now on (a child process makes its own). Shrinking a
-// stuck sequence uses a shorter one, so that each run that reproduces it ends sooner.
+// The limit of this process's watchdog and of those made from now on (a child process makes its
+// own); khost::kDefaultCallLimit until set. Shrinking a stuck sequence uses a shorter one, so that
+// each run that reproduces it ends sooner.
 void SetCallLimit(std::chrono::milliseconds limit);
 std::chrono::milliseconds CallLimit();
+
+// Sets a limit for its lifetime, then the one before.
+class CallLimitScope {
+ public:
+  explicit CallLimitScope(std::chrono::milliseconds limit) : before_(CallLimit()) {
+    SetCallLimit(limit);
+  }
+  ~CallLimitScope() { SetCallLimit(before_); }
+  CallLimitScope(const CallLimitScope&) = delete;
+  CallLimitScope& operator=(const CallLimitScope&) = delete;
+
+ private:
+  const std::chrono::milliseconds before_;
+};
 
 // This process's watchdog, with the call limit and the default handler; made on first use, and made
 // again in a child process that a fork left without the thread.

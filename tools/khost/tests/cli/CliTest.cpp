@@ -1,9 +1,10 @@
-// The khost command line: what `khost describe` prints, as text and as JSON, its one-line errors,
-// and what every command answers to --version.
+// The khost command line: what `khost describe` prints, as text and as JSON, what `khost validate`
+// lists and reports for programs, its one-line errors, and what every command answers to --version.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "../RunKhost.h"
@@ -11,6 +12,7 @@
 #include "cli/DescribeJson.h"
 #include "khost/Builtin.h"
 #include "khost/Library.h"
+#include "khost/Validate.h"
 #include "play/JsonLines.h"
 #include "tessary/Tessary.h"
 
@@ -58,7 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "/khost-no-such-folder/song.json: cannot be read"},
                       FailCase{"AbsoluteLibraryPath",
                                {"describe", "/khost-no-such-folder/machine"},
-                               "cannot load '/khost-no-such-folder/machine'"}),
+                               "cannot load '/khost-no-such-folder/machine'"},
+                      // The validator's checks are named by id or group, each name checked.
+                      FailCase{"ValidateNoLibrary", {"validate"}, "validate needs a LIBRARY"},
+                      FailCase{"UnknownCheck",
+                               {"validate", "--only", "descriptions", Beside("khost-missing")},
+                               "no check or group is named 'descriptions'"},
+                      FailCase{"UnknownSkipped",
+                               {"validate", Beside("khost-missing"), "--skip", "threads.text"},
+                               "no check or group is named 'threads.text'"},
+                      FailCase{"NegativeCallLimit",
+                               {"validate", Beside("khost-missing"), "--call-limit", "-1"},
+                               "--call-limit must be a positive number of seconds"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliTest, DescriptionListsEveryField) {
@@ -154,6 +167,48 @@ Json ParsedJson(const std::string& text) {
   Json j = Json::parse(text, nullptr, false);
   EXPECT_FALSE(j.is_discarded()) << text;
   return j;
+}
+
+// `validate --list` names every check, id first, in the battery's order.
+TEST(CliTest, ValidateListsEveryCheck) {
+  const CliRun r = RunKhost({"validate", "--list"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::istringstream in(r.out);
+  for (const ValidateCheck& c : ValidateChecks({})) {
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << c.id;
+    EXPECT_EQ(line.rfind(c.id + "  ", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - c.title.size()), c.title) << line;
+  }
+  std::string more;
+  EXPECT_FALSE(std::getline(in, more)) << more;
+}
+
+// The checks named run alone; --json prints their verdicts in place of the lines, and --report
+// writes them as JUnit XML too.
+TEST(CliTest, ValidateReportsTheChecksItNamesForPrograms) {
+  const std::string report = "khost-cli-test-validate.xml";
+  const CliRun r =
+      RunKhost({"validate", BesideExecutable(tessary::LibraryFile()), "--only", "description",
+                "--skip", "description.blocks,description.record", "--json", "--report", report});
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  const Json j = ParsedJson(r.out);
+  std::vector<std::string> ids;
+  for (const Json& c : j["checks"]) {
+    ids.push_back(c["id"]);
+    EXPECT_EQ(c["verdict"], "pass") << c;
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"description.counts", "description.texts",
+                                           "description.params", "description.attributes"}));
+  EXPECT_EQ(j["passed"], 4);
+  std::ifstream in(report, std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(xml.find("<testcase classname=\"description\" name=\"description.counts\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("description.blocks"), std::string::npos) << xml;
+  in.close();
+  std::remove(report.c_str());
 }
 
 // Every member of the machine's description, checked against the description khost read and

@@ -7,75 +7,70 @@
 
 #include "FaultyMachine.h"
 #include "khost/Library.h"
-#include "validate/Watchdog.h"
-#include "validate/checks/Checks.h"
 #include "validate/world/Ops.h"
 
 namespace validatetest {
 namespace {
 
+using khost::CheckResult;
 using khost::ValidateOptions;
+using khost::ValidateRun;
 using khost::ValidateSubject;
-using Group = void (*)(const ValidateSubject&, const ValidateOptions&, khost::validate::Report&);
+using Ids = std::vector<std::string>;
 
-void Description(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
-  khost::validate::CheckDescription(s, r);
-}
-void Hostile(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
-  khost::validate::CheckHostileSongs(s, r);
-}
-void Dialogs(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
-  khost::validate::CheckDialogs(s, r);
-}
-void Threads(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
-  khost::validate::CheckThreads(s, r);
-}
-void Habits(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
-  khost::validate::CheckHostHabits(s, r);
-}
-void PastEnd(const ValidateSubject& s, const ValidateOptions&, khost::validate::Report& r) {
-  khost::validate::CheckPastEnd(s, r);
-}
+// The groups of the battery's files, by the ids and groups they report.
+const Ids kDescription{"description"};
+const Ids kInstances{"instances.lifecycle", "instances.independent"};
+const Ids kState{"state"};
+const Ids kHostile{"targets", "instances.current-fails", "reentry"};
+const Ids kDialogs{"dialog"};
+const Ids kThreads{"threads"};
+const Ids kHabits{"hosts.rounding", "hosts.lying-rows", "hosts.removed-name", "hosts.case-names"};
+const Ids kSequences{"sequences"};
+const Ids kPastEnd{"hosts.past-end"};
+
+// A fault that hangs is reported once the limit runs out: a short one keeps the test short, and
+// the checks that must pass meanwhile make no call near it.
+constexpr std::chrono::milliseconds kHangLimit{300};
 
 struct FaultCase {
   const char* name;
   Fault fault;
-  Group group;
-  // The lines that must fail, by their beginning; none for a library that must pass.
-  std::vector<std::string> failing;
+  Ids run;  // the checks run
+  // The ids of the checks that must fail; none for a library that must pass.
+  Ids failing;
   // For a failing sequence: the most operations its shortest form may have.
   int mostOperations = 0;
   int ticks = 400;
   std::uint32_t seed = 1;
+  std::chrono::milliseconds callLimit{2000};
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-struct Lines {
-  std::vector<std::string> failed;
-  int passed = 0;
-  std::string text;
-};
-
-Lines RunGroup(const FaultCase& c, const ValidateSubject& subject) {
-  std::ostringstream out;
-  khost::validate::Report report(out);
+ValidateRun RunChecks(const FaultCase& c, const ValidateSubject& subject, std::string& text) {
   ValidateOptions options;
   options.ticks = c.ticks;
   options.seed = c.seed;
-  // A fault that hangs is reported once the bound runs out: a short one keeps the test short.
-  const std::chrono::milliseconds limit = khost::validate::CallLimit();
-  khost::validate::SetCallLimit(std::chrono::milliseconds(2000));
-  c.group(subject, options, report);
-  khost::validate::SetCallLimit(limit);
-  Lines lines;
-  lines.text = out.str();
-  std::istringstream in(lines.text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("FAIL  ", 0) == 0) lines.failed.push_back(line.substr(6));
-    if (line.rfind("PASS  ", 0) == 0) ++lines.passed;
-  }
-  return lines;
+  options.only = c.run;
+  options.callLimit = c.callLimit;
+  std::ostringstream out;
+  ValidateRun run;
+  khost::RunValidate(subject, options, out, &run);
+  text = out.str();
+  return run;
+}
+
+const CheckResult* Find(const ValidateRun& run, const std::string& id) {
+  for (const CheckResult& r : run.checks)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -85,150 +80,104 @@ TEST_P(FaultTest, FailsTheChecksItBreaks) {
   std::string error;
   const ValidateSubject subject = FaultySubject(c.fault, error);
   ASSERT_TRUE(subject.library) << error;
-  const Lines lines = RunGroup(c, subject);
+  std::string text;
+  const ValidateRun run = RunChecks(c, subject, text);
   // (The past-end group is one check: its fault leaves nothing to pass.)
-  if (c.group != PastEnd) {
-    EXPECT_GT(lines.passed, 0) << lines.text;
+  if (c.run != kPastEnd) {
+    EXPECT_GT(run.passed, 0) << text;
   }
   if (c.failing.empty()) {
-    EXPECT_TRUE(lines.failed.empty()) << lines.text;
+    EXPECT_EQ(run.failed, 0) << text;
   }
-  for (const std::string& title : c.failing) {
-    bool found = false;
-    for (const std::string& f : lines.failed) found |= f.rfind(title, 0) == 0;
-    EXPECT_TRUE(found) << "expected to fail: " << title << "\n" << lines.text;
-  }
-  if (c.mostOperations > 0) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(
-        lines.text, m, std::regex("shortest sequence that shows it \\((\\d+) operations")))
-        << lines.text;
-    EXPECT_LE(std::stoi(m[1]), c.mostOperations) << lines.text;
-    EXPECT_NE(lines.text.find("again: khost validate "), std::string::npos) << lines.text;
+  for (const std::string& id : c.failing) {
+    const CheckResult* r = Find(run, id);
+    ASSERT_NE(r, nullptr) << "not run: " << id << "\n" << text;
+    EXPECT_EQ(r->verdict, CheckResult::Verdict::kFail) << "expected to fail: " << id << "\n"
+                                                       << text;
+    // The first is shrunk to at most that many.
+    if (c.mostOperations > 0 && id == c.failing[0]) {
+      const std::string lines = Joined(r->lines);
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(
+          lines, m, std::regex("shortest sequence that shows it \\((\\d+) operations")))
+          << lines;
+      EXPECT_LE(std::stoi(m[1]), c.mostOperations) << lines;
+      EXPECT_NE(lines.find("again: khost validate "), std::string::npos) << lines;
+    }
   }
 }
 
 const FaultCase kCases[] = {
-    {"NoFaultDescription", Fault::kNone, Description, {}},
-    {"NoFaultInstances", Fault::kNone, khost::validate::CheckInstances, {}},
-    {"NoFaultState", Fault::kNone, khost::validate::CheckSavedState, {}},
-    {"NoFaultSequences", Fault::kNone, khost::validate::CheckSequences, {}},
-    {"CountsShort", Fault::kCountsShort, Description, {"description: the counts agree"}},
+    {"NoFaultDescription", Fault::kNone, kDescription, {}},
+    {"NoFaultInstances", Fault::kNone, kInstances, {}},
+    {"NoFaultState", Fault::kNone, kState, {}},
+    {"NoFaultSequences", Fault::kNone, kSequences, {}},
+    {"CountsShort", Fault::kCountsShort, kDescription, {"description.counts"}},
     // The first work call already writes: adding the machine and working it is all it takes.
-    {"StrayWrite",
-     Fault::kStrayWrite,
-     khost::validate::CheckSequences,
-     {"sequences: every write lands inside"},
-     2},
-    {"OwnBox",
-     Fault::kOwnBox,
-     khost::validate::CheckSequences,
-     {"sequences: no message box but"},
-     2},
-    {"WritesBuffer",
-     Fault::kWritesBuffer,
-     khost::validate::CheckSequences,
-     {"sequences: work calls leave the sample buffer alone"},
-     2},
-    {"SavesExtraState",
-     Fault::kSavesExtra,
-     khost::validate::CheckSavedState,
-     {"state: saving, loading and saving again"}},
-    {"SavesExtraSequences",
-     Fault::kSavesExtra,
-     khost::validate::CheckSequences,
-     {"sequences: saved data is two target blocks"},
-     2},
-    {"NoFaultHostile", Fault::kNone, Hostile, {}},
-    {"NoFaultDialogs", Fault::kNone, Dialogs, {}},
+    {"StrayWrite", Fault::kStrayWrite, kSequences, {"sequences.guards"}, 2},
+    {"OwnBox", Fault::kOwnBox, kSequences, {"sequences.boxes"}, 2},
+    {"WritesBuffer", Fault::kWritesBuffer, kSequences, {"sequences.buffer"}, 2},
+    {"SavesExtraState", Fault::kSavesExtra, kState, {"state.round-trip"}},
+    {"SavesExtraSequences", Fault::kSavesExtra, kSequences, {"sequences.saved"}, 2},
+    {"NoFaultHostile", Fault::kNone, kHostile, {}},
+    {"NoFaultDialogs", Fault::kNone, kDialogs, {}},
     // One fault for each kind of hostile song, caught by its scripted check.
-    {"StopsAfterFailure",
-     Fault::kStopsAfterFailure,
-     Hostile,
-     {"instances: a machine whose CurrentMachine fails"}},
-    {"FirstDialogOnly",
-     Fault::kFirstDialogOnly,
-     Dialogs,
-     {"dialog: with one machine's dialog open"}},
+    {"StopsAfterFailure", Fault::kStopsAfterFailure, kHostile, {"instances.current-fails"}},
+    {"FirstDialogOnly", Fault::kFirstDialogOnly, kDialogs, {"dialog.two-open"}},
     // Hosts with other threads and habits, a fault for each.
-    {"NoFaultThreads", Fault::kNone, Threads, {}},
-    {"NoFaultHabits", Fault::kNone, Habits, {}},
-    {"NoFaultPastEnd", Fault::kNone, PastEnd, {}},
-    {"StaleShown", Fault::kStaleShown, Threads, {"threads: right after a tick"}},
-    {"SharedTextBuffer", Fault::kSharedTextBuffer, Threads, {"threads: texts and saves asked"}},
-    {"TextGuardPerMachine",
-     Fault::kTextGuardPerMachine,
-     Threads,
-     {"threads: texts and saves asked"}},
-    {"DialogMachineShared",
-     Fault::kDialogMachineShared,
-     Threads,
-     {"threads: two machines' dialogs opened"}},
-    {"BoxAfterOk", Fault::kBoxAfterOk, Dialogs, {"dialog: OK pressed inside a tick or work"}},
-    {"DropsLyingTarget", Fault::kDropsLyingTarget, Habits, {"hosts: a target whose trackMax lies"}},
-    {"RoundingVelocity",
-     Fault::kRoundingVelocity,
-     Habits,
-     {"hosts: with the audio thread rounding"}},
-    {"SavesEmptyName", Fault::kSavesEmptyName, Habits, {"hosts: a target removed"}},
-    {"CaseBlindName",
-     Fault::kCaseBlindName,
-     Habits,
-     {"hosts: with names that differ only in case"}},
+    {"NoFaultThreads", Fault::kNone, kThreads, {}},
+    {"NoFaultHabits", Fault::kNone, kHabits, {}},
+    {"NoFaultPastEnd", Fault::kNone, kPastEnd, {}},
+    {"StaleShown", Fault::kStaleShown, kThreads, {"threads.fresh"}},
+    {"SharedTextBuffer", Fault::kSharedTextBuffer, kThreads, {"threads.texts"}},
+    {"TextGuardPerMachine", Fault::kTextGuardPerMachine, kThreads, {"threads.texts"}},
+    {"DialogMachineShared", Fault::kDialogMachineShared, kThreads, {"threads.dialogs"}},
+    {"BoxAfterOk", Fault::kBoxAfterOk, kDialogs, {"dialog.ok-inside"}},
+    {"DropsLyingTarget", Fault::kDropsLyingTarget, kHabits, {"hosts.lying-rows"}},
+    {"RoundingVelocity", Fault::kRoundingVelocity, kHabits, {"hosts.rounding"}},
+    {"SavesEmptyName", Fault::kSavesEmptyName, kHabits, {"hosts.removed-name"}},
+    {"CaseBlindName", Fault::kCaseBlindName, kHabits, {"hosts.case-names"}},
     {"StopsAfterFailureSequences",
      Fault::kStopsAfterFailure,
-     khost::validate::CheckSequences,
-     {"sequences: after each sequence a fresh assignment still plays"},
+     kSequences,
+     {"sequences.playable"},
      3,
      2000},
 #ifndef _WIN32
     // Natively only: the allocation counter and the child processes that outlive a crash or a hang.
-    {"KeepsDescription",
-     Fault::kKeepsDescription,
-     Hostile,
-     {"targets: a description replaced and freed"}},
-    {"ResetsClaimedRows",
-     Fault::kResetsClaimedRows,
-     Hostile,
-     {"targets: descriptions with trackMax beyond 256"}},
+    {"KeepsDescription", Fault::kKeepsDescription, kHostile, {"targets.replaced"}},
+    {"ResetsClaimedRows", Fault::kResetsClaimedRows, kHostile, {"targets.refused"}},
     {"SpinningOk",
      Fault::kSpinningOk,
-     Dialogs,
-     {"dialog: OK pressed inside a tick or work", "dialog: OK on one thread while another ticks"}},
-    {"RecursiveWork", Fault::kRecursiveWork, Hostile, {"reentry: "}},
+     kDialogs,
+     {"dialog.ok-inside", "dialog.ok-threads"},
+     0,
+     400,
+     1,
+     kHangLimit},
+    {"RecursiveWork", Fault::kRecursiveWork, kHostile, {"reentry.callbacks"}},
     {"KeepsDescriptionSequences",
      Fault::kKeepsDescription,
-     khost::validate::CheckSequences,
-     {"sequences: 4000 random host calls in 4 songs end without a crash"},
+     kSequences,
+     {"sequences.crash"},
      8,
      4000},
     // Rare in the draws: a work call back from a target's tick while the machine plays into it.
-    {"RecursiveWorkSequences",
-     Fault::kRecursiveWork,
-     khost::validate::CheckSequences,
-     {"sequences: 6000 random host calls in 6 songs end without a crash"},
-     8,
-     6000,
-     4},
+    {"RecursiveWorkSequences", Fault::kRecursiveWork, kSequences, {"sequences.crash"}, 8, 6000, 4},
     {"ResetsClaimedRowsSequences",
      Fault::kResetsClaimedRows,
-     khost::validate::CheckSequences,
-     {"sequences: 2000 random host calls in 2 songs end without a crash"},
+     kSequences,
+     {"sequences.crash"},
      8,
      2000},
     {"AllocatesInTick",
      Fault::kAllocatesInTick,
-     khost::validate::CheckSequences,
-     {"sequences: nothing is allocated",
-      "sequences: after each sequence a fresh assignment still plays"},
+     kSequences,
+     {"sequences.allocations", "sequences.playable"},
      2},
-    // A load that never ends is reported once the bound runs out, in a child process.
-    {"EndlessName", Fault::kEndlessName, PastEnd, {"hosts: saved data that ends anywhere"}},
-    {"CrashOnLongBlock",
-     Fault::kCrashOnLongBlock,
-     khost::validate::CheckSequences,
-     {"sequences: 400 random host calls in 1 song end without a crash"},
-     2},
+    // A load that never ends is reported once the limit runs out, in a child process.
+    {"EndlessName", Fault::kEndlessName, kPastEnd, {"hosts.past-end"}, 0, 400, 1, kHangLimit},
+    {"CrashOnLongBlock", Fault::kCrashOnLongBlock, kSequences, {"sequences.crash"}, 2},
 #endif
 };
 
@@ -244,7 +193,8 @@ TEST(ValidateTest, EndsWithTheSummaryAndFailsWhenACheckFails) {
   ValidateOptions options;
   options.ticks = 300;
   std::ostringstream out;
-  EXPECT_NE(khost::RunValidate(subject, options, out), 0);
+  ValidateRun run;
+  EXPECT_NE(khost::RunValidate(subject, options, out, &run), 0);
   const std::string text = out.str();
   std::smatch m;
   ASSERT_TRUE(std::regex_search(text, m, std::regex("\n(\\d+) passed, (\\d+) failed\n$"))) << text;
@@ -254,6 +204,18 @@ TEST(ValidateTest, EndsWithTheSummaryAndFailsWhenACheckFails) {
   for (std::string line; std::getline(in, line);)
     lines += line.rfind("PASS  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0;
   EXPECT_EQ(lines, std::stoi(m[1]) + 1) << text;
+  // The verdicts kept are those printed, every check of the battery in its order.
+  EXPECT_EQ(run.passed, std::stoi(m[1]));
+  EXPECT_EQ(run.failed, 1);
+  const std::vector<khost::ValidateCheck> checks = khost::ValidateChecks(options);
+  ASSERT_EQ(run.checks.size(), checks.size()) << text;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    EXPECT_EQ(run.checks[i].id, checks[i].id);
+    EXPECT_EQ(run.checks[i].title, checks[i].title);
+    EXPECT_EQ(run.checks[i].verdict == CheckResult::Verdict::kFail,
+              checks[i].id == "sequences.buffer")
+        << checks[i].id;
+  }
 }
 
 // A sequence given as bytes (the fuzzer's input) is judged, shrunk and printed as the battery does
@@ -277,26 +239,32 @@ TEST_P(SequenceBytesTest, RunsAsASequenceOfTheBattery) {
       khost::validate::GenerateOps(3, 300, subject.library->Description()));
   EXPECT_EQ(khost::ValidateSequenceHolds(subject, bytes), c.holds);
   std::ostringstream out;
-  EXPECT_EQ(khost::RunValidateSequence(subject, bytes, "ops.bin", out) == 0, c.holds);
+  ValidateRun run;
+  EXPECT_EQ(khost::RunValidateSequence(subject, bytes, "ops.bin", out, {}, &run) == 0, c.holds);
   const std::string text = out.str();
-  EXPECT_NE(text.find("\nPASS  sequences: 300 host calls of ops.bin end without a crash"),
-            std::string::npos)
-      << text;
+  const CheckResult* crash = Find(run, "sequences.crash");
+  ASSERT_NE(crash, nullptr) << text;
+  EXPECT_EQ(crash->verdict, CheckResult::Verdict::kPass) << text;
+  EXPECT_EQ(crash->title,
+            "sequences: 300 host calls of ops.bin end without a crash or a "
+            "sanitizer report");
   if (c.holds) {
-    EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
+    EXPECT_EQ(run.failed, 0) << text;
     return;
   }
-  EXPECT_NE(text.find("FAIL  sequences: work calls leave the sample buffer alone"),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(run.failed, 1) << text;
+  const CheckResult* buffer = Find(run, "sequences.buffer");
+  ASSERT_NE(buffer, nullptr) << text;
+  ASSERT_EQ(buffer->verdict, CheckResult::Verdict::kFail) << text;
+  const std::string lines = Joined(buffer->lines);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m,
+  ASSERT_TRUE(std::regex_search(lines, m,
                                 std::regex("shortest sequence that shows it \\((\\d+) operations")))
-      << text;
-  EXPECT_LE(std::stoi(m[1]), 2) << text;
-  EXPECT_NE(text.find("again: khost validate \"" + subject.path + "\" --sequence \"ops.bin\""),
+      << lines;
+  EXPECT_LE(std::stoi(m[1]), 2) << lines;
+  EXPECT_NE(lines.find("again: khost validate \"" + subject.path + "\" --sequence \"ops.bin\""),
             std::string::npos)
-      << text;
+      << lines;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SequenceBytesTest,

@@ -93,5 +93,19 @@ TEST(WatchdogTest, ReportsACallThatDoesNotReturn) {
   EXPECT_EQ(gWhat, "work \"Seq0\" 64 samples");
 }
 
+// A limit set while the watchdog runs bounds the calls from then on: the battery's call limit
+// reaches a watchdog made before it.
+TEST(WatchdogTest, TakesANewLimitWhileItRuns) {
+  khost::validate::Watchdog dog(std::chrono::hours(1), Note);
+  dog.SetLimit(std::chrono::milliseconds(20));
+  {
+    khost::validate::CallScope scope(dog, "a call past the new limit");
+    std::unique_lock<std::mutex> lock(gMutex);
+    gFired.wait_for(lock, std::chrono::seconds(60),
+                    [] { return gWhat == "a call past the new limit"; });
+  }
+  EXPECT_EQ(gWhat, "a call past the new limit");
+}
+
 }  // namespace
 }  // namespace validatetest

@@ -1,9 +1,12 @@
 // The battery: every group of checks in order, then the summary.
+#include <chrono>
+#include <iterator>
 #include <ostream>
 
 #include "khost/Validate.h"
 #include "validate/Watchdog.h"
 #include "validate/checks/Checks.h"
+#include "validate/world/Dialog.h"
 
 namespace khost {
 namespace validate {
@@ -13,6 +16,13 @@ std::string Shown(const ValidateSubject& subject) {
   return subject.path.empty() ? "LIBRARY" : "\"" + subject.path + "\"";
 }
 
+const Group* const kBattery[] = {
+    &kDescriptionGroup, &kInstancesGroup, &kSavedStateGroup, &kHostileGroup, &kDialogsGroup,
+    &kThreadsGroup,     &kHabitsGroup,    &kSequencesGroup,  &kPastEndGroup,
+};
+
+Selection SelectionOf(const ValidateOptions& options) { return {options.only, options.skip}; }
+
 }  // namespace
 
 std::string RerunLine(const ValidateSubject& subject, const ValidateOptions& options) {
@@ -20,13 +30,23 @@ std::string RerunLine(const ValidateSubject& subject, const ValidateOptions& opt
          " --ticks " + std::to_string(options.ticks);
 }
 
+std::vector<CheckTitle> TitlesOf(const std::vector<CheckPart>& parts) {
+  std::vector<CheckTitle> titles;
+  for (const CheckPart& p : parts) titles.push_back(p.title);
+  return titles;
+}
+
 void ReportParts(const ValidateSubject& subject, Report& report,
                  const std::vector<CheckPart>& parts,
                  const std::function<std::string(const CheckPart& part, int step)>& describe) {
+  const bool dialog = DialogAvailable(subject);
   for (const CheckPart& p : parts)
-    ReportGroup(
-        report, {p.title}, [&](Findings& findings) { p.body(subject, findings); },
-        [&](int step) { return describe(p, step); });
+    if (dialog || !p.opensDialog)
+      ReportGroup(
+          report, {p.title}, [&](Findings& findings) { p.body(subject, findings); },
+          [&](int step) { return describe(p, step); });
+  for (const CheckPart& p : parts)
+    if (!dialog && p.opensDialog) report.Skip(p.title, kNoDialog);
 }
 
 std::string SequenceRerunLine(const ValidateSubject& subject, const std::string& file) {
@@ -37,36 +57,77 @@ std::string SequenceRerunLine(const ValidateSubject& subject, const std::string&
 
 namespace {
 
-std::string Validating(const ValidateSubject& subject) {
-  return "validating " + (subject.path.empty() ? std::string("a library linked in") : subject.path);
+std::string Named(const ValidateSubject& subject) {
+  return subject.path.empty() ? std::string("a library linked in") : subject.path;
+}
+
+std::string Validating(const ValidateSubject& subject) { return "validating " + Named(subject); }
+
+void Keep(const validate::Report& report, const ValidateSubject& subject,
+          const ValidateOptions& options, std::chrono::steady_clock::time_point start,
+          ValidateRun* run) {
+  if (run == nullptr) return;
+  run->seed = options.seed;
+  run->ticks = options.ticks;
+  run->subject = Named(subject);
+  run->checks = report.Results();
+  run->passed = report.Passed();
+  run->failed = report.Failed();
+  run->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
 
-int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, std::ostream& out) {
-  validate::Report report(out);
+std::vector<ValidateCheck> ValidateChecks(const ValidateOptions& options) {
+  std::vector<ValidateCheck> checks;
+  for (const validate::Group* g : validate::kBattery)
+    for (const validate::CheckTitle& c : g->checks(options)) checks.push_back({c.id, c.title});
+  return checks;
+}
+
+std::vector<std::string> UnknownChecks(const ValidateOptions& options) {
+  const std::vector<ValidateCheck> checks = ValidateChecks(options);
+  std::vector<std::string> unknown;
+  for (const std::vector<std::string>* names : {&options.only, &options.skip})
+    for (const std::string& name : *names) {
+      bool known = false;
+      for (const ValidateCheck& c : checks) known |= validate::Selection::Names(name, c.id);
+      if (!known) unknown.push_back(name);
+    }
+  return unknown;
+}
+
+int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, std::ostream& out,
+                ValidateRun* run) {
+  const auto start = std::chrono::steady_clock::now();
+  const validate::CallLimitScope limit(options.callLimit);
+  validate::Report report(out, validate::SelectionOf(options), options.progress);
   out << Validating(subject) << ", seed " << options.seed << ", " << options.ticks << " ticks\n";
   validate::SetRunContext("seed " + std::to_string(options.seed) +
                           "; again: " + validate::RerunLine(subject, options));
-  validate::CheckDescription(subject, report);
-  validate::CheckInstances(subject, options, report);
-  validate::CheckSavedState(subject, options, report);
-  validate::CheckHostileSongs(subject, report);
-  validate::CheckDialogs(subject, report);
-  validate::CheckThreads(subject, report);
-  validate::CheckHostHabits(subject, report);
-  validate::CheckSequences(subject, options, report);
-  validate::CheckPastEnd(subject, report);
+  int n = 0;
+  for (const validate::Group* g : validate::kBattery) {
+    ++n;
+    if (!report.AnySelected(g->checks(options))) continue;
+    report.Progress(std::string(g->name) + " (group " + std::to_string(n) + " of " +
+                    std::to_string(std::size(validate::kBattery)) + ")");
+    g->run(subject, options, report);
+  }
   report.Summary();
+  Keep(report, subject, options, start, run);
   return report.Failed() == 0 ? 0 : 1;
 }
 
 int RunValidateSequence(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes,
-                        const std::string& file, std::ostream& out) {
-  validate::Report report(out);
+                        const std::string& file, std::ostream& out, const ValidateOptions& options,
+                        ValidateRun* run) {
+  const auto start = std::chrono::steady_clock::now();
+  const validate::CallLimitScope limit(options.callLimit);
+  validate::Report report(out, validate::SelectionOf(options), options.progress);
   out << Validating(subject) << ", the sequence of " << file << "\n";
   validate::CheckSequence(subject, bytes, file, report);
   report.Summary();
+  Keep(report, subject, options, start, run);
   return report.Failed() == 0 ? 0 : 1;
 }
 

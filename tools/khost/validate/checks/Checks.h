@@ -1,4 +1,4 @@
-// The battery's groups of checks, each printing its lines into the report.
+// The battery's groups of checks, one file each, each printing its lines into the report.
 #pragma once
 
 #include <cstdint>
@@ -12,37 +12,47 @@
 
 namespace khost::validate {
 
+// A group of checks: the checks it reports, in their order and with the titles `options` give,
+// and the run that reports them (leaving out the work of checks the report does not select).
+struct Group {
+  const char* name;  // for the progress lines
+  std::vector<CheckTitle> (*checks)(const ValidateOptions& options);
+  void (*run)(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
+};
+
+// Why a check that opens the dialog is skipped.
+inline constexpr char kNoDialog[] = "the library has no dialog this host can drive";
+
 // The machine description: its record, counts and lists, texts, types, ranges and defaults, and
 // the value blocks of a new machine.
-void CheckDescription(const ValidateSubject& subject, Report& report);
+extern const Group kDescriptionGroup;
 
 // Many machines at once, made and destroyed in varied orders, each keeping its own state.
-void CheckInstances(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
+extern const Group kInstancesGroup;
 
 // Saved data: the round trip, and damaged or truncated data of every kind.
-void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& options,
-                     Report& report);
+extern const Group kSavedStateGroup;
 
 // Hostile songs told as scripts: descriptions replaced and freed, targets removed and cleaned up,
 // descriptions to refuse, a CurrentMachine that fails, targets that call back.
-void CheckHostileSongs(const ValidateSubject& subject, Report& report);
+extern const Group kHostileGroup;
 
 // The dialog against a host that does not wait: OK inside a call of the machine, on another
 // thread while it plays, and two dialogs open at once.
-void CheckDialogs(const ValidateSubject& subject, Report& report);
+extern const Group kDialogsGroup;
 
 // Hosts with other habits: rounding modes, names that differ only in case, a description that lies
 // about its rows.
-void CheckHostHabits(const ValidateSubject& subject, Report& report);
+extern const Group kHabitsGroup;
 // Saved data that ends anywhere, whatever the host's reads past the end give.
-void CheckPastEnd(const ValidateSubject& subject, Report& report);
+extern const Group kPastEndGroup;
 
 // Texts, saves and dialogs asked from a second and a third thread while a first ticks, works and
 // takes MIDI.
-void CheckThreads(const ValidateSubject& subject, Report& report);
+extern const Group kThreadsGroup;
 
 // Random sequences of host calls with every invariant checked after each, shrunk on failure.
-void CheckSequences(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
+extern const Group kSequencesGroup;
 // The same checks of the one sequence that `bytes` decode to (validate/world/Ops.h), read from
 // `file`.
 void CheckSequence(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes,
@@ -53,7 +63,11 @@ void CheckSequence(const ValidateSubject& subject, const std::vector<std::uint8_
 struct CheckPart {
   CheckTitle title;
   void (*body)(const ValidateSubject& subject, Findings& findings);
+  bool opensDialog = false;
 };
+std::vector<CheckTitle> TitlesOf(const std::vector<CheckPart>& parts);
+// Each selected part in turn; where the library has no dialog this host can drive, those that open
+// it are skipped, after the others ran.
 void ReportParts(const ValidateSubject& subject, Report& report,
                  const std::vector<CheckPart>& parts,
                  const std::function<std::string(const CheckPart& part, int step)>& describe);

@@ -110,7 +110,7 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
   const Library& lib = *subject.library;
   const CMachineInfo* info = lib.Info();
   {
-    Checker c(findings, "record", kRecord);
+    Checker c(findings, "description.record", kRecord);
     c.Expect(lib.GetInfo() == info && lib.GetInfo() == info,
              "GetInfo gave another record on a later call");
     void* m = lib.CreateMachine();
@@ -121,7 +121,7 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
   const std::int32_t g = info->globalParamCount, t = info->trackParamCount, a = info->attrCount;
   bool listsSound = true;
   {
-    Checker c(findings, "counts", kCounts);
+    Checker c(findings, "description.counts", kCounts);
     auto expect = [&](bool ok, const std::string& what) {
       c.Expect(ok, what);
       listsSound &= ok;
@@ -155,7 +155,7 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
   }
   if (!listsSound) return;
   {
-    Checker c(findings, "texts", kTexts);
+    Checker c(findings, "description.texts", kTexts);
     Text(c, "the full name", info->fullName);
     Text(c, "the short name", info->shortLabel);
     Text(c, "the author", info->authorText);
@@ -175,11 +175,11 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
       Text(c, "attribute " + std::to_string(i) + ": its label", info->attrList[i]->label);
   }
   {
-    Checker c(findings, "params", kParams);
+    Checker c(findings, "description.params", kParams);
     for (std::int32_t i = 0; i < g + t; ++i) Param(c, *info->paramList[i], i);
   }
   {
-    Checker c(findings, "attributes", kAttributes);
+    Checker c(findings, "description.attributes", kAttributes);
     for (std::int32_t i = 0; i < a; ++i) {
       const CAttributeInfo& at = *info->attrList[i];
       c.Expect(at.lowest <= at.highest && InRange(at.valueDefault, at.lowest, at.highest),
@@ -190,7 +190,7 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
   {
     // The host fills every byte of the three blocks before each tick: a block that is not all the
     // machine's own shows under the sanitizers, or as a machine that no longer plays.
-    Checker c(findings, "blocks", kBlocks);
+    Checker c(findings, "description.blocks", kBlocks);
     std::size_t globalSize = 0, rowSize = 0;
     for (std::int32_t i = 0; i < g; ++i)
       globalSize += static_cast<std::size_t>(Width(*info->paramList[i]));
@@ -220,25 +220,26 @@ void CheckAll(const ValidateSubject& subject, Findings& findings) {
   }
 }
 
-const std::vector<CheckTitle>& Titles() {
-  static const std::vector<CheckTitle> titles{
-      {"record", "description: GetInfo gives the same record on every call"},
-      {"counts", "description: the counts agree with the lists and their null terminators"},
-      {"texts", "description: names, labels and the command menu are NUL-terminated and printable"},
-      {"params", "description: each parameter's range, no-value code and default suit its type"},
-      {"attributes", "description: each attribute's default lies within its range"},
-      {"blocks", "description: a new machine's value blocks are its own, apart from each other"},
+std::vector<CheckTitle> Titles(const ValidateOptions&) {
+  return {
+      {"description.record", "description: GetInfo gives the same record on every call"},
+      {"description.counts",
+       "description: the counts agree with the lists and their null terminators"},
+      {"description.texts",
+       "description: names, labels and the command menu are NUL-terminated and printable"},
+      {"description.params",
+       "description: each parameter's range, no-value code and default suit its type"},
+      {"description.attributes", "description: each attribute's default lies within its range"},
+      {"description.blocks",
+       "description: a new machine's value blocks are its own, apart from each other"},
   };
-  return titles;
 }
 
-}  // namespace
-
-void CheckDescription(const ValidateSubject& subject, Report& report) {
+void Run(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
   static const char* const steps[] = {"the record",     "the counts",     "the texts",
                                       "the parameters", "the attributes", "the value blocks"};
   ReportGroup(
-      report, Titles(),
+      report, Titles(options),
       [&](Findings& findings) {
         CallScope scope("the description checks");
         CheckAll(subject, findings);
@@ -247,5 +248,9 @@ void CheckDescription(const ValidateSubject& subject, Report& report) {
         return std::string("reading ") + (step >= 0 && step < 6 ? steps[step] : "the description");
       });
 }
+
+}  // namespace
+
+const Group kDescriptionGroup{"description", Titles, Run};
 
 }  // namespace khost::validate

@@ -18,6 +18,10 @@ namespace {
 
 using CallKind = BuiltinMachine::CallKind;
 
+const char kOkInside[] = "dialog.ok-inside";
+const char kOkThreads[] = "dialog.ok-threads";
+const char kTwoOpen[] = "dialog.two-open";
+
 void Note(Findings& findings, const char* check, const std::string& detail) {
   findings.Add({check, -1, detail});
 }
@@ -70,7 +74,7 @@ void Deliver(Scene& s, Meanwhile& m) {
 // --------------------------------------
 
 void OkInside(const ValidateSubject& subject, Findings& findings) {
-  const char* check = "okinside";
+  const char* check = kOkInside;
   struct Case {
     const char* what;
     bool fromBox;
@@ -172,7 +176,7 @@ class Rendezvous {
 };
 
 void OkOnAnotherThread(const ValidateSubject& subject, Findings& findings) {
-  const char* check = "okthreads";
+  const char* check = kOkThreads;
   CallScope scope("dialog: OK on one thread while another ticks and plays");
   // The note target names a machine the song does not have: the first resolving tick shows the
   // box, and until OK the steps play their velocity alone, into Old.
@@ -238,7 +242,7 @@ void OkOnAnotherThread(const ValidateSubject& subject, Findings& findings) {
 // -----------------------------------------------------------------------------
 
 void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
-  const char* check = "twodialogs";
+  const char* check = kTwoOpen;
   struct Case {
     bool outerOk, innerOk;
   };
@@ -271,31 +275,36 @@ void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
   }
 }
 
-}  // namespace
-
-void CheckDialogs(const ValidateSubject& subject, Report& report) {
-  const std::vector<CheckPart> parts = {
-      {{"okinside",
+std::vector<CheckPart> Parts() {
+  return {
+      {{kOkInside,
         "dialog: OK pressed inside a tick or work of the same machine (from a target's tick, from "
         "a box's loop) takes effect when that call returns, shows at once, and no box follows "
         "about "
         "a target it replaced"},
-       OkInside},
-      {{"okthreads",
+       OkInside,
+       true},
+      {{kOkThreads,
         "dialog: OK on one thread while another ticks, plays and shows a box: every step whole, "
         "the new choice played and saved"},
-       OkOnAnotherThread},
-      {{"twodialogs",
+       OkOnAnotherThread,
+       true},
+      {{kTwoOpen,
         "dialog: with one machine's dialog open, another's dialog changes only its own machine"},
-       TwoDialogs},
+       TwoDialogs,
+       true},
   };
-  if (!DialogAvailable(subject)) {
-    for (const CheckPart& p : parts)
-      report.Skip(p.title.title, "the library has no dialog this host can drive");
-    return;
-  }
-  // Each on its own: one that waits for ever ends only its own process.
-  ReportParts(subject, report, parts, [](const CheckPart& p, int) { return p.title.title; });
 }
+
+std::vector<CheckTitle> Titles(const ValidateOptions&) { return TitlesOf(Parts()); }
+
+void Run(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
+  // Each on its own: one that waits for ever ends only its own process.
+  ReportParts(subject, report, Parts(), [](const CheckPart& p, int) { return p.title.title; });
+}
+
+}  // namespace
+
+const Group kDialogsGroup{"dialogs", Titles, Run};
 
 }  // namespace khost::validate

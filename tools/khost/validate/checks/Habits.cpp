@@ -16,6 +16,12 @@
 namespace khost::validate {
 namespace {
 
+const char kRounding[] = "hosts.rounding";
+const char kLyingRows[] = "hosts.lying-rows";
+const char kRemovedName[] = "hosts.removed-name";
+const char kCaseNames[] = "hosts.case-names";
+const char kPastEnd[] = "hosts.past-end";
+
 using Bytes = std::vector<std::uint8_t>;
 
 class Checker {
@@ -68,7 +74,7 @@ Heard Listen(Bench& bench, Machine& m, Machine& target, const tessary::StepParam
 }
 
 void Rounded(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "rounding");
+  Checker c(findings, kRounding);
   CallScope scope("hosts: every rounding mode on the audio thread");
   Bench bench(subject);
   Machine* plain = bench.GetTargets().Add(bench.GetSong(), {"Plain", BuiltinSpec::Synth()});
@@ -137,7 +143,7 @@ std::vector<std::pair<std::string, Bytes>> Endings() {
 }
 
 void EndsOfData(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "pastend");
+  Checker c(findings, kPastEnd);
   int step = 0;
   for (const PastEnd& end : kEnds)
     for (const auto& [what, data] : Endings()) {
@@ -163,7 +169,7 @@ void EndsOfData(const ValidateSubject& subject, Findings& findings) {
 // ---- names that differ only in letter case ----------------------------------------------------
 
 void CaseNames(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "casenames");
+  Checker c(findings, kCaseNames);
   struct Pair {
     const char* first;  // in the song before the other
     const char* other;  // the machine the targets are on
@@ -223,7 +229,7 @@ void CaseNames(const ValidateSubject& subject, Findings& findings) {
 // ---- a description that lies about its rows ----------------------------------------------------
 
 void LyingRows(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "lyingrows");
+  Checker c(findings, kLyingRows);
   int step = 0;
   for (const char* name : {"Rows257", "RowsMax"}) {
     findings.Step(step++);
@@ -260,7 +266,7 @@ void LyingRows(const ValidateSubject& subject, Findings& findings) {
 // ---- a target removed, saved before the next tick ----------------------------------------------
 
 void RemovedThenSaved(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "removedname");
+  Checker c(findings, kRemovedName);
   CallScope scope("hosts: a target removed, and the machine saved before its next tick");
   Bench bench(subject);
   Machine* gone = bench.GetTargets().Add(bench.GetSong(), {"Gone", BuiltinSpec::Synth()});
@@ -288,48 +294,57 @@ void RemovedThenSaved(const ValidateSubject& subject, Findings& findings) {
   }
 }
 
-}  // namespace
-
-void CheckHostHabits(const ValidateSubject& subject, Report& report) {
-  std::vector<CheckPart> parts = {
-      {{"rounding",
+std::vector<CheckPart> Parts() {
+  return {
+      {{kRounding,
         "hosts: with the audio thread rounding toward zero, upward or downward, every velocity "
         "sent and its text are those of rounding to nearest"},
        Rounded},
-      {{"lyingrows",
+      {{kLyingRows,
         "hosts: a target whose trackMax lies keeps its assignment (saved as loaded, selected in "
         "the dialog)"},
        LyingRows},
-      {{"removedname",
+      {{kRemovedName,
         "hosts: a target removed (the host answering an empty name) is saved as unassigned, "
         "before the next tick and after"},
        RemovedThenSaved},
+      {{kCaseNames,
+        "hosts: with names that differ only in case (ASCII, cp1252), the exact one wins in the "
+        "dialog and OK without a change keeps every target, one the lists lack too"},
+       CaseNames,
+       true},
   };
-  const CheckPart names{
-      {"casenames",
-       "hosts: with names that differ only in case (ASCII, cp1252), the exact one wins in the "
-       "dialog and OK without a change keeps every target, one the lists lack too"},
-      CaseNames};
-  if (DialogAvailable(subject)) parts.push_back(names);
-  ReportParts(subject, report, parts, [](const CheckPart& p, int) { return p.title.title; });
-  if (!DialogAvailable(subject))
-    report.Skip(names.title.title, "the library has no dialog this host can drive");
 }
 
-void CheckPastEnd(const ValidateSubject& subject, Report& report) {
-  const CheckPart part{
-      {"pastend",
-       "hosts: saved data that ends anywhere, inside a name too, loads and ends whether reads "
-       "past the end give zeros, 0xFF, 0xCD or leave the destination alone"},
-      EndsOfData};
+std::vector<CheckTitle> Titles(const ValidateOptions&) { return TitlesOf(Parts()); }
+
+void Run(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
+  ReportParts(subject, report, Parts(), [](const CheckPart& p, int) { return p.title.title; });
+}
+
+std::vector<CheckPart> PastEndParts() {
+  return {{{kPastEnd,
+            "hosts: saved data that ends anywhere, inside a name too, loads and ends whether reads "
+            "past the end give zeros, 0xFF, 0xCD or leave the destination alone"},
+           EndsOfData}};
+}
+
+std::vector<CheckTitle> PastEndTitles(const ValidateOptions&) { return TitlesOf(PastEndParts()); }
+
+void RunPastEnd(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
   // A load that never ends is named by its case.
   const std::size_t endings = Endings().size();
-  ReportParts(subject, report, {part}, [&](const CheckPart& p, int step) {
+  ReportParts(subject, report, PastEndParts(), [&](const CheckPart& p, int step) {
     if (step < 0 || step >= static_cast<int>(endings * std::size(kEnds))) return p.title.title;
     const auto s = static_cast<std::size_t>(step);
     return "loading saved data " + Endings()[s % endings].first + ", reads past the end giving " +
            kEnds[s / endings].what;
   });
 }
+
+}  // namespace
+
+const Group kHabitsGroup{"host habits", Titles, Run};
+const Group kPastEndGroup{"saved data that ends anywhere", PastEndTitles, RunPastEnd};
 
 }  // namespace khost::validate

@@ -18,6 +18,12 @@ namespace {
 using CallKind = BuiltinMachine::CallKind;
 using Action = Callback::Action;
 
+const char kReplaced[] = "targets.replaced";
+const char kCleanedUp[] = "targets.cleaned-up";
+const char kRefused[] = "targets.refused";
+const char kCurrentFails[] = "instances.current-fails";
+const char kReentry[] = "reentry.callbacks";
+
 // One check's findings, the first few of them, and the harm every check looks for.
 class Checker {
  public:
@@ -60,7 +66,7 @@ std::vector<std::uint8_t> OnBoth(const std::string& name) { return Bench::DataFo
 // ---- item: a description replaced and freed between ticks --------------------------------------
 
 void Replaced(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "replaced");
+  Checker c(findings, kReplaced);
   CallScope scope("hostile songs: a description replaced and freed");
   Bench bench(subject);
   Machine* synth = bench.GetTargets().Add(bench.GetSong(), {"Synth", BuiltinSpec::Synth()});
@@ -103,7 +109,7 @@ void Replaced(const ValidateSubject& subject, Findings& findings) {
 // ---- item: a target removed and cleaned up between ticks ----------------------------------------
 
 void CleanedUp(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "cleaned");
+  Checker c(findings, kCleanedUp);
   CallScope scope("hostile songs: a target removed and cleaned up");
   Bench bench(subject);
   Machine* synth = bench.GetTargets().Add(bench.GetSong(), {"Synth", BuiltinSpec::Synth()});
@@ -138,7 +144,7 @@ void CleanedUp(const ValidateSubject& subject, Findings& findings) {
 // --------------------------------------------------
 
 void Refused(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "refused");
+  Checker c(findings, kRefused);
   int step = 0;
   for (const TargetPreset& p : TargetPresets()) {
     if (!p.refused && p.name != "Rows256") continue;
@@ -176,7 +182,7 @@ void Refused(const ValidateSubject& subject, Findings& findings) {
 // -------------------------------------------
 
 void FailedCurrent(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "current");
+  Checker c(findings, kCurrentFails);
   const std::pair<CurrentAnswer, const char*> answers[] = {
       {CurrentAnswer::kNull, "null"},
       {CurrentAnswer::kForeignRecord, "a record without its pointer"}};
@@ -250,7 +256,7 @@ std::vector<ReentryCase> ReentryCases() {
 }
 
 void Reentrant(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, "reentry");
+  Checker c(findings, kReentry);
   int step = 0;
   for (const ReentryCase& r : ReentryCases()) {
     findings.Step(step++);
@@ -314,37 +320,44 @@ void Reentrant(const ValidateSubject& subject, Findings& findings) {
   }
 }
 
-}  // namespace
-
-void CheckHostileSongs(const ValidateSubject& subject, Report& report) {
-  const std::vector<ReentryCase> cases = ReentryCases();
-  const std::vector<CheckPart> parts = {
-      {{"replaced",
+std::vector<CheckPart> Parts() {
+  return {
+      {{kReplaced,
         "targets: a description replaced and freed between ticks is read afresh (the velocity's "
         "range, the value texts, the dialog's labels)"},
        Replaced},
-      {{"cleaned",
+      {{kCleanedUp,
         "targets: a target removed and cleaned up between ticks is never written again and is "
         "dropped at the next tick, in silence"},
        CleanedUp},
-      {{"refused",
+      {{kRefused,
         "targets: descriptions with trackMax beyond 256 or below 0, counts beyond 4096 or below 0, "
         "or short lists are refused; 256 rows are all reset"},
        Refused},
-      {{"current",
+      {{kCurrentFails,
         "instances: a machine whose CurrentMachine fails (null, a record without its pointer) "
         "leaves the others playing"},
        FailedCurrent},
-      {{"reentry", "reentry: " + std::to_string(cases.size()) +
-                       " targets calling back from their tick, "
-                       "attributes and texts leave the machine whole and playing"},
+      {{kReentry, "reentry: " + std::to_string(ReentryCases().size()) +
+                      " targets calling back from their tick, "
+                      "attributes and texts leave the machine whole and playing"},
        Reentrant},
   };
-  ReportParts(subject, report, parts, [&](const CheckPart& p, int step) {
-    if (p.title.id == "reentry" && step >= 0 && step < static_cast<int>(cases.size()))
+}
+
+std::vector<CheckTitle> Titles(const ValidateOptions&) { return TitlesOf(Parts()); }
+
+void Run(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
+  const std::vector<ReentryCase> cases = ReentryCases();
+  ReportParts(subject, report, Parts(), [&](const CheckPart& p, int step) {
+    if (p.title.id == kReentry && step >= 0 && step < static_cast<int>(cases.size()))
       return "a target's " + Describe(cases[static_cast<std::size_t>(step)]);
     return p.title.title;
   });
 }
+
+}  // namespace
+
+const Group kHostileGroup{"hostile songs", Titles, Run};
 
 }  // namespace khost::validate

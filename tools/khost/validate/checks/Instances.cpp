@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kInstances = 32;
 
+const char kLifecycle[] = "instances.lifecycle";
+const char kIndependent[] = "instances.independent";
+
 std::string Two(int i) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", i);
@@ -215,11 +218,11 @@ class Instances {
     problems_ = problems.size();
   }
 
-  void Lifecycle(const std::string& detail) { Add("lifecycle", detail); }
-  void Independence(const std::string& detail) { Add("independent", detail); }
+  void Lifecycle(const std::string& detail) { Add(kLifecycle, detail); }
+  void Independence(const std::string& detail) { Add(kIndependent, detail); }
   void Add(const char* check, const std::string& detail) {
     // The first few of each are enough to see what goes on.
-    int& n = check[0] == 'l' ? lifecycleFindings_ : independentFindings_;
+    int& n = check == kLifecycle ? lifecycleFindings_ : independentFindings_;
     if (n++ < 3) findings_.Add({check, -1, detail});
   }
 
@@ -235,21 +238,25 @@ class Instances {
   int independentFindings_ = 0;
 };
 
-}  // namespace
+std::vector<CheckTitle> Titles(const ValidateOptions&) {
+  return {
+      {kLifecycle, "instances: " + std::to_string(kInstances) +
+                       " machines made and destroyed in varied orders, each playing its own "
+                       "target"},
+      {kIndependent, "instances: a tick into one machine changes nothing observable in another"}};
+}
 
-void CheckInstances(const ValidateSubject& subject, const ValidateOptions& options,
-                    Report& report) {
-  const std::string n = std::to_string(kInstances);
+void Run(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
   static const char* const steps[] = {"making the machines", "resolving their targets",
                                       "playing them one by one", "destroying them"};
   ReportGroup(
-      report,
-      {{"lifecycle",
-        "instances: " + n +
-            " machines made and destroyed in varied orders, each playing its own target"},
-       {"independent", "instances: a tick into one machine changes nothing observable in another"}},
+      report, Titles(options),
       [&](Findings& findings) { Instances(subject, PartSeed(options.seed, 1), findings).Run(); },
       [](int step) { return std::string(step >= 0 && step < 4 ? steps[step] : "the instances"); });
 }
+
+}  // namespace
+
+const Group kInstancesGroup{"instances", Titles, Run};
 
 }  // namespace khost::validate

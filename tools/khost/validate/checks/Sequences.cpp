@@ -26,6 +26,23 @@ constexpr int kMostStuck = 3;
 const char kCrash[] = "crash";
 const char kStuck[] = "stuck";
 
+// The checks of a run of sequences, by the ids their findings carry: the crash check, every
+// invariant, the watchdog's.
+std::vector<CheckTitle> SequenceChecks(const std::string& crashTitle,
+                                       std::chrono::milliseconds limit) {
+  std::vector<CheckTitle> checks{{kCrash, crashTitle}};
+  for (const CheckTitle& inv : SequenceInvariants()) checks.push_back(inv);
+  const std::string within = limit.count() % 1000 == 0 ? std::to_string(limit.count() / 1000) + " s"
+                                                       : std::to_string(limit.count()) + " ms";
+  checks.push_back({kStuck, "every call returns within " + within});
+  return checks;
+}
+
+// A check as the report has it.
+CheckTitle Reported(const CheckTitle& check) {
+  return {"sequences." + check.id, "sequences: " + check.title};
+}
+
 struct Sequence {
   std::string where;  // "seed 1, sequence 0", or the file it came from
   std::vector<Op> ops;
@@ -68,7 +85,7 @@ std::vector<std::string> Explain(const ValidateSubject& subject, const std::stri
     lines.push_back("(this build runs sequences in its own process and cannot shrink this one)");
   } else {
     const std::chrono::milliseconds limit = CallLimit();
-    if (check == kStuck) SetCallLimit(kShrinkCallLimit);
+    if (check == kStuck) SetCallLimit(std::min(limit, kShrinkCallLimit));
     const auto shrunk = Shrink(
         ops,
         [&](const std::vector<Op>& candidate) {
@@ -93,7 +110,6 @@ std::vector<std::string> Explain(const ValidateSubject& subject, const std::stri
 // every invariant, then the watchdog's; a check fails with the first sequence that broke it.
 void ReportSequences(const ValidateSubject& subject, const std::vector<Sequence>& sequences,
                      const std::string& crashTitle, const std::string& again, Report& report) {
-  const std::string prefix = "sequences: ";
   std::vector<std::pair<std::string, Failure>> failures;  // the first per check
   auto note = [&](const std::string& check, Failure f) {
     for (const auto& existing : failures)
@@ -117,37 +133,55 @@ void ReportSequences(const ValidateSubject& subject, const std::vector<Sequence>
     if (!o.finished)
       note(o.stuck ? kStuck : kCrash, {&s, Detail(o, o.stuck ? kStuck : kCrash), o.step});
     stuck += o.stuck;
+    report.Progress("sequences: " + s.where + " ran, " + std::to_string(i + 1) + " of " +
+                    std::to_string(sequences.size()));
   }
   SetRunContext("");
 
-  auto result = [&](const std::string& check, const std::string& title) {
+  auto result = [&](const std::string& check, const CheckTitle& reported) {
+    if (!report.Selected(reported.id)) return;
     for (const auto& [id, failure] : failures)
       if (id == check) {
+        report.Progress("sequences: shrinking the sequence that broke " + reported.id);
         std::vector<std::string> lines = Explain(subject, check, failure, again);
         if (check == kStuck && leftOut > 0)
           lines.push_back("(after " + std::to_string(stuck) + " sequences with a call stuck, the " +
                           std::to_string(leftOut) + " after them were not run)");
-        report.Fail(prefix + title, lines);
+        report.Fail(reported, lines);
         return;
       }
-    report.Pass(prefix + title);
+    report.Pass(reported);
   };
-  result(kCrash, crashTitle);
-  for (const CheckTitle& inv : SequenceInvariants()) {
-    if (inv.id == "allocations" && CurrentAllocationCounter() == nullptr) {
-      report.Skip(prefix + inv.title, "this build does not count allocations");
+  for (const CheckTitle& check : SequenceChecks(crashTitle, CallLimit())) {
+    if (check.id == "allocations" && CurrentAllocationCounter() == nullptr) {
+      report.Skip(Reported(check), "this build does not count allocations");
       continue;
     }
-    if (inv.id == "dialog" && !DialogAvailable(subject)) {
-      report.Skip(prefix + inv.title, "the library has no dialog this host can drive");
+    if (check.id == "dialog" && !DialogAvailable(subject)) {
+      report.Skip(Reported(check), kNoDialog);
       continue;
     }
-    result(inv.id, inv.title);
+    result(check.id, Reported(check));
   }
-  result(kStuck, "every call returns within " + std::to_string(Watchdog::kLimit.count()) + " s");
 }
 
-}  // namespace
+int SequenceCount(const ValidateOptions& options) {
+  return (options.ticks + kOpsPerSequence - 1) / kOpsPerSequence;
+}
+
+std::string CrashTitle(const ValidateOptions& options) {
+  if (options.ticks <= 0) return "random host calls end without a crash or a sanitizer report";
+  const int count = SequenceCount(options);
+  return std::to_string(options.ticks) + " random host calls in " + std::to_string(count) +
+         (count == 1 ? " song" : " songs") + " end without a crash or a sanitizer report";
+}
+
+std::vector<CheckTitle> Titles(const ValidateOptions& options) {
+  std::vector<CheckTitle> checks;
+  for (const CheckTitle& c : SequenceChecks(CrashTitle(options), options.callLimit))
+    checks.push_back(Reported(c));
+  return checks;
+}
 
 // Findings kept in this process.
 class Kept : public Findings {
@@ -157,14 +191,13 @@ class Kept : public Findings {
   std::vector<Finding> found;
 };
 
-void CheckSequences(const ValidateSubject& subject, const ValidateOptions& options,
-                    Report& report) {
+void Run(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
   if (options.ticks <= 0) {
-    report.Skip("sequences: random host calls", "--ticks 0");
+    for (const CheckTitle& c : Titles(options)) report.Skip(c, "--ticks 0");
     return;
   }
   const MachineDesc& desc = subject.library->Description();
-  const int count = (options.ticks + kOpsPerSequence - 1) / kOpsPerSequence;
+  const int count = SequenceCount(options);
   std::vector<Sequence> sequences;
   for (int s = 0; s < count; ++s) {
     const int n = std::min(kOpsPerSequence, options.ticks - s * kOpsPerSequence);
@@ -172,12 +205,12 @@ void CheckSequences(const ValidateSubject& subject, const ValidateOptions& optio
         {"seed " + std::to_string(options.seed) + ", sequence " + std::to_string(s),
          GenerateOps(PartSeed(options.seed, 100 + static_cast<std::uint32_t>(s)), n, desc)});
   }
-  ReportSequences(subject, sequences,
-                  std::to_string(options.ticks) + " random host calls in " + std::to_string(count) +
-                      (count == 1 ? " song" : " songs") +
-                      " end without a crash or a sanitizer report",
-                  RerunLine(subject, options), report);
+  ReportSequences(subject, sequences, CrashTitle(options), RerunLine(subject, options), report);
 }
+
+}  // namespace
+
+const Group kSequencesGroup{"sequences", Titles, Run};
 
 void CheckSequence(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes,
                    const std::string& file, Report& report) {

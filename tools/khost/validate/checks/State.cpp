@@ -20,6 +20,10 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 using Bytes = std::vector<std::uint8_t>;
 
+const char kRoundTrip[] = "state.round-trip";
+const char kDamaged[] = "state.damaged";
+const char kFresh[] = "state.fresh";
+
 // Under Wine each real dialog takes a while to open and close: there the damaged machine is
 // reassigned through it after every fourth case, natively after every one.
 #ifdef _WIN32
@@ -107,8 +111,8 @@ class SavedStateChecks {
       const Bytes data = r.data ? tessary::EncodeTargets(r.data->first, r.data->second)
                                 : tessary::EncodeTargets(kNone, kNone);
       Machine* m = bench.Add("Seq", r.data ? std::optional<Bytes>(data) : std::nullopt, 4);
-      if (m == nullptr) return Add("roundtrip", r.what + ": the machine could not be made");
-      Expect("roundtrip", r.what + ": saved before its targets were resolved", m->SaveMachineData(),
+      if (m == nullptr) return Add(kRoundTrip, r.what + ": the machine could not be made");
+      Expect(kRoundTrip, r.what + ": saved before its targets were resolved", m->SaveMachineData(),
              data);
       m->Work(64);
       bench.EmptyTick(*m);
@@ -118,25 +122,25 @@ class SavedStateChecks {
       }
       const Bytes after = tessary::EncodeTargets(r.noteAfter, r.velocityAfter);
       const Bytes saved = m->SaveMachineData();
-      Expect("roundtrip", r.what + ": saved once resolved", saved, after);
+      Expect(kRoundTrip, r.what + ": saved once resolved", saved, after);
       Machine* copy = bench.Add("Copy", saved, 4);
-      if (copy == nullptr) return Add("roundtrip", r.what + ": the copy could not be made");
-      Expect("roundtrip", r.what + ": loaded and saved again", copy->SaveMachineData(), saved);
+      if (copy == nullptr) return Add(kRoundTrip, r.what + ": the copy could not be made");
+      Expect(kRoundTrip, r.what + ": loaded and saved again", copy->SaveMachineData(), saved);
       copy->Work(64);
       bench.EmptyTick(*copy);
-      Expect("roundtrip", r.what + ": loaded, resolved and saved again", copy->SaveMachineData(),
+      Expect(kRoundTrip, r.what + ": loaded, resolved and saved again", copy->SaveMachineData(),
              saved);
       int notFound = 0;
       for (const MessageBoxRecord& box : bench.GetSong().TakeMessageBoxes()) {
         if (tessary::IsNotFoundBox(box, "Missing"))
           ++notFound;
         else
-          Add("roundtrip", r.what + ": raised " + FormatMessageBox(box));
+          Add(kRoundTrip, r.what + ": raised " + FormatMessageBox(box));
       }
       if (notFound != r.notFoundBoxes)
-        Add("roundtrip", r.what + ": " + std::to_string(notFound) +
-                             " could-not-be-found boxes, not " + std::to_string(r.notFoundBoxes));
-      Harm("roundtrip", r.what, bench);
+        Add(kRoundTrip, r.what + ": " + std::to_string(notFound) +
+                            " could-not-be-found boxes, not " + std::to_string(r.notFoundBoxes));
+      Harm(kRoundTrip, r.what, bench);
     }
   }
 
@@ -150,43 +154,43 @@ class SavedStateChecks {
       const std::string at = what + " [" + tessary::SavedDataText(data.first) + "]";
       Machine* m = bench.Add("Seq", data.first, 8, data.second);
       if (m == nullptr) {
-        Add("damaged", at + ": the machine could not be made");
+        Add(kDamaged, at + ": the machine could not be made");
         continue;
       }
-      Boxes(bench, "damaged", at + ", loading", IsIncompatibleData);
+      Boxes(bench, kDamaged, at + ", loading", IsIncompatibleData);
       Play(bench, *m);
-      Boxes(bench, "damaged", at + ", playing", IsNotFound);
+      Boxes(bench, kDamaged, at + ", playing", IsNotFound);
       const Bytes saved = m->SaveMachineData();
       tessary::SavedTarget note, velocity;
       if (!tessary::DecodeTargets(saved, note, velocity))
-        Add("damaged",
+        Add(kDamaged,
             at + ": saved [" + tessary::SavedDataText(saved) + "], not two target blocks");
       if (Machine* copy = bench.Add("Copy", saved, 4)) {
         const Bytes again = copy->SaveMachineData();
         if (again != saved)
-          Add("damaged", at + ": saved [" + tessary::SavedDataText(saved) +
-                             "], which loads and saves as [" + tessary::SavedDataText(again) + "]");
+          Add(kDamaged, at + ": saved [" + tessary::SavedDataText(saved) +
+                            "], which loads and saves as [" + tessary::SavedDataText(again) + "]");
         bench.GetSong().Remove("Copy");
       }
-      Harm("damaged", at, bench);
+      Harm(kDamaged, at, bench);
 
       // The damaged machine takes a new assignment from its dialog, and a new machine plays too.
       if (dialog_ && (step - 101) % kDialogEvery == 0) {
         const AssignChoice choice = Bench::ChoiceFor(ProbePreset().name);
         for (const std::string& p : AssignThroughDialog(*m, *subject_.library, choice))
-          Add("fresh", at + ": " + p);
+          Add(kFresh, at + ": " + p);
         const int ticks = bench.PlayStep(*m, *probe, 50);
         if (ticks != 1 || Bench::NoteOf(*probe) != 50)
-          Add("fresh", at + ": assigned to Probe in its dialog, it played " +
-                           std::to_string(ticks) + " steps into it");
+          Add(kFresh, at + ": assigned to Probe in its dialog, it played " + std::to_string(ticks) +
+                          " steps into it");
       }
       Machine* fresh = bench.Add("Fresh", Bench::DataFor(ProbePreset().name), 4);
       const int ticks = fresh ? bench.PlayStep(*fresh, *probe, 60) : 0;
       if (ticks != 1 || Bench::NoteOf(*probe) != 60)
-        Add("fresh", at + ": a new machine assigned to Probe played " + std::to_string(ticks) +
-                         " steps into it");
-      Boxes(bench, "fresh", at + ", assigning and playing anew", IsNotFound);
-      Harm("fresh", at, bench);
+        Add(kFresh, at + ": a new machine assigned to Probe played " + std::to_string(ticks) +
+                        " steps into it");
+      Boxes(bench, kFresh, at + ", assigning and playing anew", IsNotFound);
+      Harm(kFresh, at, bench);
     }
   }
 
@@ -328,21 +332,21 @@ int DamagedCount(const ValidateOptions& options) {
   return std::max(fixed + 16, std::min(400, options.ticks / 20));
 }
 
-}  // namespace
+std::vector<CheckTitle> Titles(const ValidateOptions& options) {
+  return {{kRoundTrip,
+           "state: saving, loading and saving again give the same bytes, resolved or not (" +
+               std::to_string(RoundTrips().size()) + " assignments)"},
+          {kDamaged, "state: " + std::to_string(DamagedCount(options)) +
+                         " damaged and truncated saved data load without harm and save as two "
+                         "target blocks"},
+          {kFresh, "state: after damaged data the song still plays a fresh assignment"}};
+}
 
-void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& options,
-                     Report& report) {
+void Run(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
   const std::vector<Case> cases = DamagedCases(PartSeed(options.seed, 2), DamagedCount(options));
   const std::vector<RoundTrip> trips = RoundTrips();
   ReportGroup(
-      report,
-      {{"roundtrip",
-        "state: saving, loading and saving again give the same bytes, resolved or not (" +
-            std::to_string(trips.size()) + " assignments)"},
-       {"damaged",
-        "state: " + std::to_string(cases.size()) +
-            " damaged and truncated saved data load without harm and save as two target blocks"},
-       {"fresh", "state: after damaged data the song still plays a fresh assignment"}},
+      report, Titles(options),
       [&](Findings& findings) {
         SavedStateChecks checks(subject, findings);
         checks.RunRoundTrips();
@@ -358,5 +362,9 @@ void CheckSavedState(const ValidateSubject& subject, const ValidateOptions& opti
         return std::string("the saved-data checks");
       });
 }
+
+}  // namespace
+
+const Group kSavedStateGroup{"state", Titles, Run};
 
 }  // namespace khost::validate

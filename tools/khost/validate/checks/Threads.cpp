@@ -17,6 +17,10 @@
 namespace khost::validate {
 namespace {
 
+const char kTexts[] = "threads.texts";
+const char kFresh[] = "threads.fresh";
+const char kDialogs[] = "threads.dialogs";
+
 std::string Shown(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
 
 // The first few wrong answers of several threads, and how many there were of how many.
@@ -98,7 +102,7 @@ constexpr int kLeastAsks = 200;
 // ---- texts and saves of two machines from two threads while a third plays both -----------------
 
 void TextsAndSaves(const ValidateSubject& subject, Findings& findings) {
-  const char* check = "threadtexts";
+  const char* check = kTexts;
   CallScope scope("threads: texts and saves asked while another thread plays");
   Bench bench(subject);
   Machine* t = bench.GetTargets().Add(bench.GetSong(), {"T", BuiltinSpec::Synth()});
@@ -156,7 +160,7 @@ void TextsAndSaves(const ValidateSubject& subject, Findings& findings) {
 // ---- what a tick or OK did, seen at once while other threads ask -------------------------------
 
 void SeenAtOnce(const ValidateSubject& subject, Findings& findings) {
-  const char* check = "threadfresh";
+  const char* check = kFresh;
   CallScope scope("threads: what a tick or OK did, seen at once while other threads ask");
   Bench bench(subject);
   Machine* t = bench.GetTargets().Add(bench.GetSong(), {"T", BuiltinSpec::Synth()});
@@ -222,7 +226,7 @@ void SeenAtOnce(const ValidateSubject& subject, Findings& findings) {
 // ---- two machines' dialogs opened on two threads at once ---------------------------------------
 
 void DialogsAtOnce(const ValidateSubject& subject, Findings& findings) {
-  const char* check = "threaddialogs";
+  const char* check = kDialogs;
   CallScope scope("threads: two dialogs opened on two threads at once");
   Bench bench(subject);
   bench.GetTargets().Add(bench.GetSong(), {"X", BuiltinSpec::Synth()});
@@ -263,33 +267,34 @@ void DialogsAtOnce(const ValidateSubject& subject, Findings& findings) {
   wrong.Report(findings, check, "dialogs");
 }
 
-}  // namespace
-
-void CheckThreads(const ValidateSubject& subject, Report& report) {
-  std::vector<CheckPart> parts = {
-      {{"threadtexts",
+std::vector<CheckPart> Parts() {
+  return {
+      {{kTexts,
         "threads: texts and saves asked from a second and a third thread while a first ticks, "
         "works and takes MIDI are each machine's own answer (the same machine's text on both, "
         "two machines' own texts)"},
        TextsAndSaves},
-  };
-  const std::vector<CheckPart> withDialog = {
-      {{"threadfresh",
+      {{kFresh,
         "threads: right after a tick that resolved loaded targets, or OK in the dialog, texts and "
         "save show what it did while two other threads ask texts and saves"},
-       SeenAtOnce},
-      {{"threaddialogs",
+       SeenAtOnce,
+       true},
+      {{kDialogs,
         "threads: two machines' dialogs opened on two threads at once, while a third plays, each "
         "change only their own machine"},
-       DialogsAtOnce},
+       DialogsAtOnce,
+       true},
   };
-  if (DialogAvailable(subject)) {
-    parts.insert(parts.end(), withDialog.begin(), withDialog.end());
-  }
-  ReportParts(subject, report, parts, [](const CheckPart& p, int) { return p.title.title; });
-  if (!DialogAvailable(subject))
-    for (const CheckPart& p : withDialog)
-      report.Skip(p.title.title, "the library has no dialog this host can drive");
 }
+
+std::vector<CheckTitle> Titles(const ValidateOptions&) { return TitlesOf(Parts()); }
+
+void Run(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
+  ReportParts(subject, report, Parts(), [](const CheckPart& p, int) { return p.title.title; });
+}
+
+}  // namespace
+
+const Group kThreadsGroup{"threads", Titles, Run};
 
 }  // namespace khost::validate
