@@ -94,11 +94,14 @@ TEST(ChecksTest, NamesNeitherACheckNorAGroupAreUnknown) {
             (Names{"descr", "threads.nothing", "description.", "sequence"}));
 }
 
+#ifndef _WIN32
+// For the JUnit XML read back, which the Windows build does not do.
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }
+#endif
 
 const char* VerdictName(CheckResult::Verdict v) {
   return v == CheckResult::Verdict::kPass   ? "pass"
