@@ -64,11 +64,12 @@ struct Reference {
           haveFirst = true;
           first = curStep;
         }
-        if (m.offHandling != 2 || !playing || m.stepNote[curStep] != kNoteOff) break;
+        if (m.offHandling != kOffModeSkip || !playing || m.stepNote[curStep] != kNoteOff) break;
       }
       if (!playing) continue;
       const int32_t note = m.stepNote[curStep];
-      notes.push_back(note != kNoteOff ? note : m.offHandling == 1 || m.offHandling == 2 ? 0 : 255);
+      const bool sendsNoNote = m.offHandling == kOffModeNothing || m.offHandling == kOffModeSkip;
+      notes.push_back(note != kNoteOff ? note : sendsNoNote ? kNoteNone : kNoteOff);
     }
   }
 };
@@ -77,7 +78,8 @@ struct Reference {
 size_t StepsPerCycle(const mi& m) {
   const int32_t cycleEnd = std::min(m.stepCount, m.numTracks.load());
   size_t n = 0;
-  for (int32_t i = 0; i < cycleEnd; ++i) n += m.offHandling != 2 || m.stepNote[i] != kNoteOff;
+  for (int32_t i = 0; i < cycleEnd; ++i)
+    n += m.offHandling != kOffModeSkip || m.stepNote[i] != kNoteOff;
   return n;
 }
 
@@ -100,7 +102,9 @@ TEST_F(StepBacklog, ABlockPlaysTheLastOfItsDueStepsAndEndsWhereAllOfThemWould) {
       {7, {7, 8, 50, 112, 113, 140001, 9}},
   };
   for (const Pattern& pattern : patterns)
-    for (const int32_t offMode : {0, 1, 2, 7})
+    // 7: a mode beyond the range, as a damaged song may set it.
+    for (const int32_t offMode :
+         {int32_t{kOffModeNoteOff}, int32_t{kOffModeNothing}, int32_t{kOffModeSkip}, 7})
       for (const bool loop : {true, false})
         for (const int32_t numSteps : {8, 3})
           for (const int32_t trigger : {0, 6})
