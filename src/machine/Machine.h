@@ -133,11 +133,13 @@ class mi final : public CMDKMachineInterface {
   // with the flags beside it: a host that stops playback from another thread while a block plays
   // may lose that stop, but must never leave this count wrong, which would silence the machine.
   int32_t activeCalls = 0;
+  // The velocity scale of Vel Mult's default, as a tick would set it.
+  static constexpr float kDefaultScale =
+      static_cast<float>(description::kVelMult.valueDefault * kVelMultUnit);
   // Runtime fields start at what the parameters' defaults give (machine/Description.h), so that a
   // first tick without Step Len Div cannot divide by zero.
   // Atomic for the same reason as numTracks: the Velocity text scales by it on any thread.
-  std::atomic<float> velScale{
-      static_cast<float>(description::kVelMult.valueDefault * kVelMultUnit)};
+  std::atomic<float> velScale{kDefaultScale};
   int32_t destTrack = description::kTargetTrack.valueDefault;
   int32_t stepLen = description::kStepLength.valueDefault;
   int32_t stepDiv = description::kStepLenDiv.valueDefault;
@@ -168,7 +170,7 @@ class mi final : public CMDKMachineInterface {
   int32_t activeSteps = 0;
   // velScale as the step player reads it: the same value, set by the same tick, without an
   // atomic's load on every step.
-  float playScale = static_cast<float>(description::kVelMult.valueDefault * kVelMultUnit);
+  float playScale = kDefaultScale;
   // A tick has set samplesPerStep; until then a step lasts one tick at the host's tempo.
   bool stepTimed = false;
   // The threads borrowing the Note and the Velocity text from the targets right now: a chain of

@@ -17,9 +17,3 @@ extern std::atomic<bool> interfaceSlotFound;  // a search has found it
 // A failed search is this machine's alone (the host gave it a bad record): a slot found by another
 // machine stays good for all.
 void FindInterfaceSlot(CHostMachine* ownRecord, const CMachineInterface* self);
-
-// Another machine's interface object through its host record, or null. Inline: every send asks.
-__attribute__((always_inline)) inline CMachineInterface* InterfaceOf(CHostMachine* machine) {
-  if (!interfaceSlotFound || machine == nullptr) return nullptr;
-  return static_cast<CMachineInterface*>(reinterpret_cast<void* const*>(machine)[interfaceSlot]);
-}

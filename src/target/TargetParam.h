@@ -64,9 +64,11 @@ class CTargetParam {
   // A copy that belongs to no machine: changing it tells no one.
   CTargetParam Detached() const;
 
-  // Another machine's interface object through its host record, or null (target/InterfaceSlot.h).
+  // Another machine's interface object through its host record (at the word target/InterfaceSlot.h
+  // found), or null. Inline: every send asks.
   __attribute__((always_inline)) static CMachineInterface* TargetInterface(CHostMachine* machine) {
-    return InterfaceOf(machine);
+    if (!interfaceSlotFound || machine == nullptr) return nullptr;
+    return static_cast<CMachineInterface*>(reinterpret_cast<void* const*>(machine)[interfaceSlot]);
   }
 
   CHostCallbacks* host;
