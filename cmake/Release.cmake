@@ -29,11 +29,16 @@ add_custom_command(OUTPUT ${KT_GUIDE_TEXT}
     --lua-filter=${PROJECT_SOURCE_DIR}/docs/plain-text.lua -o ${KT_GUIDE_TEXT} ${KT_GUIDE}
   DEPENDS ${KT_GUIDE} ${PROJECT_SOURCE_DIR}/docs/plain-text.lua
   COMMENT "User guide (plain text)" VERBATIM)
-# The changelog as the tree has it, with Windows line ends like the plain guide.
+# The changelog with the tree's "Unreleased" section as this version's (the DLL beside it holds
+# those changes), with Windows line ends like the plain guide.
+set(KT_VERSIONED_CHANGELOG ${CMAKE_BINARY_DIR}/CHANGELOG-${PROJECT_VERSION}.md)
 add_custom_command(OUTPUT ${KT_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/ReleaseChangelog.cmake
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${KT_VERSIONED_CHANGELOG} ${PROJECT_VERSION}
   COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/WindowsLineEnds.cmake
-    ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${KT_CHANGELOG}
-  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/WindowsLineEnds.cmake
+    ${KT_VERSIONED_CHANGELOG} ${KT_CHANGELOG}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/ReleaseChangelog.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/WindowsLineEnds.cmake
   COMMENT "Changelog" VERBATIM)
 add_custom_command(OUTPUT ${KT_SUMS}
   COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/Sha256Sums.cmake ${KT_SUMS}

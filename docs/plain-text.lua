@@ -6,6 +6,14 @@ function Header(h)
   return pandoc.Para({pandoc.Str(text), pandoc.LineBreak(), pandoc.Str(string.rep(mark, #text))})
 end
 
+-- A text that is quoted already ('off', '...') stands as it is: quoting it again would read
+-- "'off'", as if the quotes were part of what the host shows.
+local function quoted(text)
+  local first, last = text:sub(1, 1), text:sub(-1)
+  return #text >= 2 and first == last and (first == "'" or first == '"')
+end
+
 function Code(c)
+  if quoted(c.text) then return pandoc.Str(c.text) end
   return pandoc.Str('"' .. c.text .. '"')
 end

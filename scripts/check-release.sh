@@ -9,8 +9,8 @@
 #   exports and Windows' DLLs alone as imports;
 # - the plain text and the changelog are ASCII with Windows line ends, the HTML carries the
 #   picture itself and a table of contents;
-# - the changelog has a section for the archive's version, and the guide names that version as
-#   Windows shows it and as the About box does (its first two numbers);
+# - the changelog has a section for the archive's version and none "Unreleased", and the guide
+#   names that version as Windows shows it and as the About box does (its first two numbers);
 # - both forms of the guide have every chapter of docs/user-guide.md and name, word for word,
 #   every parameter, the attribute, the commands and the value texts that the packed DLL itself
 #   gives, and the two messages it shows, as our host (WIN32-BUILD's khost.exe) reads them
@@ -70,6 +70,8 @@ grep -q '<nav id="TOC"' "$html" || fail "the HTML guide has no table of contents
 version="$(printf '%s' "$stem" | sed 's/^Korvex-Tessary-\(.*\)-win32$/\1/')"
 short="v$(printf '%s' "$version" | cut -d. -f1-2)"
 grep -q "^## $version"$'\r'"\$" "$changelog" || fail "CHANGELOG.md has no section '## $version'"
+# Its DLL holds every change the changelog lists: none of them is still to come.
+if grep -q '^## Unreleased' "$changelog"; then fail "CHANGELOG.md has an Unreleased section"; fi
 
 # What the packed DLL says of itself, and the two messages as it shows them: Seq was saved
 # playing a Synth the song lacks, Old's saved data are of another version.

@@ -31,7 +31,7 @@ done
 shot="$(mktemp -d)"
 kt_at_exit "rm -rf '$shot'"
 export KT_DIALOG_SHOT="Z:${shot//\//\\}"
-"$root/cmake/wine-run.sh" "$build/bin/kt_ui_tests.exe" --gtest_filter=Win32Dialog.Screenshot &
+"$root/cmake/wine-run.sh" "$build/bin/kt_ui_tests.exe" --gtest_filter=Win32DialogPicture.Screenshot &
 program=$!
 for _ in $(seq 600); do [ -s "$shot/ready" ] && break; sleep 0.1; done
 if [ ! -s "$shot/ready" ]; then

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,15 +92,21 @@ void RunWithUser(mi& machine, int32_t command, const char* title,
   thread.join();
 }
 
+// The dialog template is linked into the test program itself.
+class OwnTemplate {
+ public:
+  OwnTemplate() : saved_(moduleHandle) { moduleHandle = GetModuleHandleA(nullptr); }
+  ~OwnTemplate() { moduleHandle = saved_; }
+  OwnTemplate(const OwnTemplate&) = delete;
+  OwnTemplate& operator=(const OwnTemplate&) = delete;
+
+ private:
+  void* saved_;
+};
+
 class Win32Dialog : public DialogSong {
  protected:
-  void SetUp() override {
-    // The dialog template is linked into the test program itself.
-    savedModule = moduleHandle;
-    moduleHandle = GetModuleHandleA(nullptr);
-  }
-  void TearDown() override { moduleHandle = savedModule; }
-  void* savedModule = nullptr;
+  OwnTemplate ownTemplate;
 };
 
 TEST_F(Win32Dialog, ShowsTheAssignmentAndTakesTheChoicesAtOk) {
@@ -368,13 +375,32 @@ void WriteGeometry(const std::string& path, const RECT& r) {
 // (as a Windows path). The dialog is arranged, the place of its close button within it written to
 // <folder>\close and its place on the screen to <folder>\ready, and it stays open until
 // <folder>\done appears, so that the screen can be captured.
-TEST_F(Win32Dialog, Screenshot) {
+//
+// The song is the one of the guide's examples: Seq plays khost's built-in Synth (a global Note, a
+// track Note and a track Velocity of 0 to 254), Note Par its global Note and Vel Par its Velocity,
+// as the quick start assigns them.
+class Win32DialogPicture : public ::testing::Test {
+ protected:
+  Win32DialogPicture() {
+    host.Add("Synth", std::make_shared<fake::Description>(
+                          std::vector<fake::Param>{{ptNote, "Note", 1, 156, 0}},
+                          std::vector<fake::Param>{{ptNote, "Note", 1, 156, 0},
+                                                   {ptByte, "Velocity", 0, 254, 255}},
+                          std::vector<fake::Attr>{}, 16));
+    m = &host.AddSequencer("Seq");
+  }
+  OwnTemplate ownTemplate;
+  fake::Host host;
+  mi* m = nullptr;
+};
+
+TEST_F(Win32DialogPicture, Screenshot) {
   const char* folder = std::getenv("KT_DIALOG_SHOT");
   if (folder == nullptr) GTEST_SKIP() << "set KT_DIALOG_SHOT to capture the dialog";
   const std::string ready = std::string(folder) + "\\ready";
   const std::string closeButton = std::string(folder) + "\\close";
   const std::string done = std::string(folder) + "\\done";
-  m->noteTarget->Assign("Synth", tkTrack, 0);
+  m->noteTarget->Assign("Synth", tkGlobal, 0);
   m->velTarget->Assign("Synth", tkTrack, 1);
   bool captured = false;
   RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
