@@ -233,6 +233,82 @@ TEST_F(Win32Dialog, OkWithoutAChangeKeepsEveryTargetWhereItIs) {
   }
 }
 
+// Machines of 127, 128 and 255 bytes whose names differ only beyond byte 127: the real box shows
+// three items, and each, clicked, assigns its very machine, which the dialog opens on again.
+TEST_F(Win32Dialog, NamesThatDifferOnlyBeyondAnItemAreTold) {
+  const std::string prefix = std::string(120, 'x') + "Machine";  // 127 bytes
+  const std::vector<std::string> names{prefix, prefix + "2", prefix + std::string(128, '3')};
+  for (const std::string& name : names) host.Add(name, MixerDescription());
+  const size_t others = 3;  // Synth, Twin and Drum
+  std::vector<std::string> assigned;
+  for (size_t pick = 0; pick < others + names.size(); ++pick) {
+    SCOPED_TRACE(pick);
+    View opened, reopened;
+    bool shown = false;
+    RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
+      if (dialog == nullptr) return;
+      shown = true;
+      opened = Read(dialog);
+      winauto::Select(dialog, IDC_MACHINE_BOX, static_cast<int>(pick));
+      // Drum has no track note: its global one.
+      const bool mixer = IndexOf(Read(dialog).notes, "[T] 0: Note") >= 0;
+      PickEntry(dialog, IDC_NOTE_LIST, mixer ? "[T] 0: Note" : "[G] 1: Tune");
+      winauto::Press(dialog, IDOK);
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(opened.machines.size(), others + names.size());
+    for (const std::string& item : opened.machines) {
+      EXPECT_LE(item.size(), 127u);
+      EXPECT_EQ(std::count(opened.machines.begin(), opened.machines.end(), item), 1) << item;
+    }
+    m->Settle();
+    ASSERT_TRUE(m->noteTarget->Usable());
+    assigned.push_back(host.QueryMachineName(m->noteTarget->machine));
+    RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
+      if (dialog == nullptr) return;
+      reopened = Read(dialog);
+      winauto::Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(reopened.machine, static_cast<int>(pick));
+    EXPECT_GE(reopened.note, 0);
+  }
+  std::sort(assigned.begin(), assigned.end());
+  std::vector<std::string> expected = names;
+  expected.insert(expected.end(), {"Drum", "Synth", "Twin"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(assigned, expected) << "every machine once";
+}
+
+// Targets loaded on a machine whose description claims more rows than a send may reset: the real
+// lists offer nothing to choose, and OK keeps both targets where they were.
+TEST_F(Win32Dialog, MachineTheSendsRefuseOffersNoEntries) {
+  auto rows = MixerDescription();
+  rows->Edit().trackMax = 257;
+  host.Add("Rows", rows);
+  const std::vector<uint8_t> saved{1, 0xFF, 'R', 'o', 'w', 's', 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                                   1, 0xFF, 'R', 'o', 'w', 's', 0, 1, 0, 0, 0, 2, 0, 0, 0};
+  mi& loaded = host.AddSequencer("Loaded", &saved);
+  loaded.OnSamples(nullptr, 1, 0);
+  loaded.ProcessTick();
+  View opened;
+  bool shown = false;
+  RunWithUser(loaded, 0, kDialogTitle, [&](HWND dialog) {
+    if (dialog == nullptr) return;
+    shown = true;
+    opened = Read(dialog);
+    winauto::Press(dialog, IDOK);
+  });
+  ASSERT_TRUE(shown);
+  ASSERT_GE(opened.machine, 0);
+  EXPECT_EQ(opened.machines[opened.machine], "Rows");
+  EXPECT_TRUE(opened.notes.empty());
+  EXPECT_TRUE(opened.vels.empty());
+  loaded.Settle();
+  EXPECT_EQ(Describe(*loaded.noteTarget), "Rows T0");
+  EXPECT_EQ(Describe(*loaded.velTarget), "Rows T1");
+  EXPECT_EQ(host.Save(loaded), saved);
+}
+
 // The visible assignment dialogs of this process.
 std::vector<HWND> OpenDialogs() {
   std::vector<HWND> open;
