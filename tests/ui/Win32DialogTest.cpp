@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,18 @@ void RunWithUser(mi& machine, int32_t command, const char* title,
   std::thread thread([&] { user(winauto::WaitForWindow(title)); });
   machine.RunCommand(command);
   thread.join();
+}
+
+// Opens the machine's dialog, reads what it shows and presses the button; nullopt when no dialog
+// showed.
+std::optional<View> OpenAndPress(mi& machine, int button) {
+  std::optional<View> opened;
+  RunWithUser(machine, 0, kDialogTitle, [&](HWND dialog) {
+    if (dialog == nullptr) return;
+    opened = Read(dialog);
+    winauto::Press(dialog, button);
+  });
+  return opened;
 }
 
 class Win32Dialog : public DialogSong {
@@ -215,15 +228,9 @@ TEST_F(Win32Dialog, OkWithoutAChangeKeepsEveryTargetWhereItIs) {
     SCOPED_TRACE(c.after);
     m->noteTarget->Assign(c.machine, c.noteKind, c.noteIndex);
     m->velTarget->Assign(c.machine, tkTrack, 1);
-    View opened;
-    bool shown = false;
-    RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
-      if (dialog == nullptr) return;
-      shown = true;
-      opened = Read(dialog);
-      winauto::Press(dialog, IDOK);
-    });
+    const std::optional<View> shown = OpenAndPress(*m, IDOK);
     ASSERT_TRUE(shown);
+    const View& opened = *shown;
     ASSERT_GE(opened.machine, 0);
     EXPECT_EQ(opened.machines[opened.machine], c.machine);
     EXPECT_EQ(opened.note >= 0 ? opened.notes[opened.note] : "", c.noteEntry);
@@ -243,7 +250,7 @@ TEST_F(Win32Dialog, NamesThatDifferOnlyBeyondAnItemAreTold) {
   std::vector<std::string> assigned;
   for (size_t pick = 0; pick < others + names.size(); ++pick) {
     SCOPED_TRACE(pick);
-    View opened, reopened;
+    View opened;
     bool shown = false;
     RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
       if (dialog == nullptr) return;
@@ -264,13 +271,10 @@ TEST_F(Win32Dialog, NamesThatDifferOnlyBeyondAnItemAreTold) {
     m->Settle();
     ASSERT_TRUE(m->noteTarget->Usable());
     assigned.push_back(host.QueryMachineName(m->noteTarget->machine));
-    RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
-      if (dialog == nullptr) return;
-      reopened = Read(dialog);
-      winauto::Press(dialog, IDCANCEL);
-    });
-    EXPECT_EQ(reopened.machine, static_cast<int>(pick));
-    EXPECT_GE(reopened.note, 0);
+    const std::optional<View> reopened = OpenAndPress(*m, IDCANCEL);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->machine, static_cast<int>(pick));
+    EXPECT_GE(reopened->note, 0);
   }
   std::sort(assigned.begin(), assigned.end());
   std::vector<std::string> expected = names;
@@ -290,15 +294,9 @@ TEST_F(Win32Dialog, MachineTheSendsRefuseOffersNoEntries) {
   mi& loaded = host.AddSequencer("Loaded", &saved);
   loaded.OnSamples(nullptr, 1, 0);
   loaded.ProcessTick();
-  View opened;
-  bool shown = false;
-  RunWithUser(loaded, 0, kDialogTitle, [&](HWND dialog) {
-    if (dialog == nullptr) return;
-    shown = true;
-    opened = Read(dialog);
-    winauto::Press(dialog, IDOK);
-  });
+  const std::optional<View> shown = OpenAndPress(loaded, IDOK);
   ASSERT_TRUE(shown);
+  const View& opened = *shown;
   ASSERT_GE(opened.machine, 0);
   EXPECT_EQ(opened.machines[opened.machine], "Rows");
   EXPECT_TRUE(opened.notes.empty());
