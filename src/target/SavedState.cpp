@@ -50,16 +50,17 @@ void CTargetParam::Load(CMachineDataInput* input) {
     return;
   }
   // The whole name is consumed, so that index and kind are read from the right place; what does not
-  // fit the field is cut. A stream that ends inside the name ends it where the host's reads past
-  // the end deliver a NUL (zeros, or nothing: ReadByte clears first); a host that delivers 0xFF or
-  // 0xCD there would feed it for ever, so at most kMostNameBytes are read, a few milliseconds'
-  // worth. No real song holds a name that long: a target is chosen by a name of at most 127
-  // characters (the dialog's machine box, a saved name), and a machine's name is a label its user
-  // typed, so a mebibyte of it is damage. Where such a record's index and kind stand is lost, so
-  // it is not read on and stays unassigned, as damaged data does; the velocity target reads on
-  // from there, as after any damaged block.
+  // fit the field is cut, and the record knows it (nameCut): the prefix is not the name, and finds
+  // no machine. A stream that ends inside the name ends it where the host's reads past the end
+  // deliver a NUL (zeros, or nothing: ReadByte clears first); a host that delivers 0xFF or 0xCD
+  // there would feed it for ever, so at most kMostNameBytes are read, a few milliseconds' worth. No
+  // real song holds a name that long: a machine's name is a label its user typed, so a mebibyte of
+  // it is damage. Where such a record's index and kind stand is lost, so it is not read on and
+  // stays unassigned, as damaged data does; the velocity target reads on from there, as after any
+  // damaged block.
   int32_t length = 0;
   int32_t read = 0;
+  nameCut = false;
   for (uint8_t c = ReadByte(input); c != 0; c = ReadByte(input)) {
     if (++read > kMostNameBytes) {
       savedName[0] = '\0';
@@ -68,6 +69,8 @@ void CTargetParam::Load(CMachineDataInput* input) {
     }
     if (length < static_cast<int32_t>(sizeof savedName) - 1)
       savedName[length++] = static_cast<char>(c);
+    else
+      nameCut = true;
   }
   savedName[length] = '\0';
   paramIndex = ReadInt32(input);

@@ -27,6 +27,7 @@ CTargetParam::CTargetParam()
       assigned(false),
       pending(false),
       savedName{},
+      nameCut(false),
       machine(nullptr),
       paramIndex(0),
       kind(0),
@@ -69,6 +70,7 @@ void CTargetParam::TakeAssignment(const CTargetParam& from) {
   assigned = from.assigned;
   pending = from.pending;
   std::memcpy(savedName, from.savedName, sizeof savedName);
+  nameCut = from.nameCut;
   machine = from.machine;
   paramIndex = from.paramIndex;
   kind = from.kind;
@@ -120,7 +122,8 @@ bool CTargetParam::Validate() {
     Changed();
     return false;
   }
-  machine = host->FindMachine(savedName);
+  // A cut name is not asked for: the host would give a machine whose whole name is the prefix.
+  machine = nameCut ? nullptr : host->FindMachine(savedName);
   if (machine == nullptr) {
     const char* owner = host->QueryMachineName(ownMachine);
     char text[1024];

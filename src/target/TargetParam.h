@@ -76,6 +76,10 @@ class CTargetParam {
   bool assigned;
   bool pending;
   char savedName[128];
+  // The saved name did not fit savedName and holds only its first 127 bytes: a machine whose whole
+  // name is that prefix is another machine, so such a name finds none. Known in memory only; the
+  // saved form is the name as held.
+  bool nameCut;
   CHostMachine* machine;
   int32_t paramIndex;
   int32_t kind;

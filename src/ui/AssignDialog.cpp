@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "target/DescriptionCheck.h"
 #include "target/TargetParam.h"
+#include "ui/MachineItem.h"
 
 namespace {
 
@@ -50,15 +51,15 @@ static void FormatInfoText(char* text, mi& machine);
 
 CMyDataOut::CMyDataOut(DialogModel* destination_, AddMessage addMessage_, const char* leaveOut_)
     : destination(destination_), addMessage(addMessage_), leaveOut{} {
-  std::snprintf(leaveOut, sizeof leaveOut, "%s", OrEmpty(leaveOut_));
+  MakeMachineItem(leaveOut, leaveOut_);
 }
 
 void CMyDataOut::WriteBytes(const void* source, int32_t) {
-  char name[kDialogTextSize];
-  std::snprintf(name, sizeof name, "%s", OrEmpty(static_cast<const char*>(source)));
-  // Both sides shortened alike, so a long own name is still left out.
-  if (std::strcmp(name, leaveOut) == 0) return;
-  (destination->*addMessage)(name);
+  char item[kDialogTextSize];
+  MakeMachineItem(item, static_cast<const char*>(source));
+  // Both sides made alike, so a long own name is still left out, and only it.
+  if (std::strcmp(item, leaveOut) == 0) return;
+  (destination->*addMessage)(item);
 }
 
 void FormatInfoText(char* text, mi& machine) {
@@ -94,9 +95,7 @@ void InitAssignDialog(DialogModel& dialog, mi& machine) {
   FormatInfoText(text, machine);
   dialog.SetInfoText(text);
 
-  char ownName[kDialogTextSize];
-  ShortName(ownName, *machine.host, machine.thisMachine);
-  FillMachineBox(dialog, *machine.host, ownName);
+  FillMachineBox(dialog, *machine.host, machine.host->QueryMachineName(machine.thisMachine));
 
   // Copies: the records belong to tick and work, which may be running on another thread or further
   // up this one's stack.
@@ -131,12 +130,12 @@ static int FindSameName(DialogModel& dialog, const char* name) {
 }
 
 void SelectCurrentMachine(DialogModel& dialog, const CTargetParam& target) {
-  char name[kDialogTextSize];
-  ShortName(name, *target.host, target.machine);
+  char item[kDialogTextSize];
+  MakeMachineItem(item, target.host->QueryMachineName(target.machine));
   // Letter case is ignored, but the very name wins: with "synth" and "SYNTH" in the song, a target
   // on SYNTH shows SYNTH, and OK keeps it there.
-  int index = FindSameName(dialog, name);
-  if (index < 0) index = dialog.FindMachineExact(name);
+  int index = FindSameName(dialog, item);
+  if (index < 0) index = dialog.FindMachineExact(item);
   if (index >= 0) dialog.SelectMachine(index);
 }
 
@@ -146,7 +145,9 @@ void RefillParamLists(DialogModel& dialog, mi& machine) {
   char name[kDialogTextSize];
   dialog.GetMachineText(name, sizeof name);
   if (name[0] == '\0') return;
-  CHostMachine* chosen = machine.host->FindMachine(name);
+  const MachineOfItem named(*machine.host, name);
+  CHostMachine* chosen =
+      named.Name() != nullptr ? machine.host->FindMachine(named.Name()) : nullptr;
   if (chosen == nullptr) return;
   FillParamList(dialog, plNote, *machine.host, chosen, kNoteListFilter);
   FillParamList(dialog, plVelocity, *machine.host, chosen, kVelocityListFilter);
@@ -156,8 +157,11 @@ void FillParamList(DialogModel& dialog, ParamListId list, CHostCallbacks& host,
                    CHostMachine* machine, uint8_t filter) {
   const CMachineInfo* info = host.QueryMachineInfo(machine);
   // A description that does not hold what its counts promise offers nothing: no entry of it could
-  // be assigned, and walking it by its counts would read past its end.
-  if (!DescriptionIsSound(info)) return;
+  // be assigned, and walking it by its counts would read past its end. Nor does one with more rows
+  // than a send may reset: every send into it is refused, so an entry chosen would never play.
+  // A target already on it keeps its place (OK without a change keeps it) and plays once the
+  // machine describes itself soundly again.
+  if (!DescriptionIsSound(info) || !RowsWritable(*info)) return;
   char entry[kDialogTextSize];
   struct Group {
     uint8_t flag;
@@ -229,12 +233,13 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
        noteChosen, noteEntry},
       {&vel, cmVelocity, boxChosen || dialog.EntrySelection(plVelocity) != dialog.opening.velEntry,
        velChosen, velEntry}};
+  const MachineOfItem named(*machine.host, name);
   uint32_t changed = 0;
   for (const Choice& c : choices) {
     if (!c.changed) continue;
     changed |= c.mask;
     if (c.chosen)
-      ApplyEntry(c.entry, name, *c.target);
+      ApplyEntry(c.entry, named.Name(), *c.target);
     else
       c.target->assigned = false;
   }

@@ -19,13 +19,14 @@ class CMyDataOut final : public CMachineDataOutput {
   using AddMessage = void (DialogModel::*)(const char* text);
   CMyDataOut(DialogModel* destination, AddMessage addMessage, const char* leaveOut);
 
-  // Takes source as a NUL-terminated name (count is not read), shortened to 127 characters like
-  // every name of the dialog, and adds it unless it equals the name to leave out byte for byte.
+  // Takes source as a NUL-terminated name (count is not read) and adds its item (ui/MachineItem.h)
+  // unless that is the item of the name to leave out: byte for byte the same name where it fits,
+  // the same cut and digest where it does not.
   void WriteBytes(const void* source, int32_t count) override;
 
   DialogModel* destination;
   AddMessage addMessage;
-  char leaveOut[kDialogTextSize];
+  char leaveOut[kDialogTextSize];  // the item of the name to leave out
 };
 
 // Fills every control for the machine's current assignment (WM_INITDIALOG).

@@ -435,4 +435,69 @@ TEST(Validate, HostWithoutNames) {
   EXPECT_EQ(song.messages.Shown().size(), 1u);
 }
 
+// A saved name longer than a record holds is cut to its first 127 bytes, and the record knows it:
+// a machine whose whole name is that prefix is another machine, so the cut name finds none, and the
+// user is told by the message of any name not found. What is saved again is the name as held.
+TEST(Validate, CutNameFindsNoTwin) {
+  const std::string prefix = std::string(126, 'x') + "P";  // 127 bytes
+  const std::string n128 = prefix + "y";
+  const std::string n255 = prefix + std::string(128, 'z');
+  struct Row {
+    const char* what;
+    std::string saved;
+    std::vector<std::string> song;
+    bool found;  // on the machine named `saved`
+  };
+  const Row rows[] = {
+      {"127 bytes, its machine there", prefix, {prefix, n128, n255}, true},
+      {"128 bytes, the prefix's machine there", n128, {prefix}, false},
+      {"128 bytes, its own machine there too", n128, {prefix, n128}, false},
+      {"255 bytes, machines of 127, 128 and 255", n255, {prefix, n128, n255}, false},
+      {"255 bytes, no machine at all", n255, {}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Song song;
+    for (const std::string& name : r.song) song.host.Add(name, fake::SynthDescription());
+    const scene::Bytes saved = scene::Join(Block(r.saved, 1, 2), scene::Unassigned());
+    mi& seq = song.Load(saved);
+    EXPECT_EQ(StateOf(*seq.noteTarget), (RecordState{true, true, prefix, 1, 2}));
+    // Saved before the check: the name as the record holds it.
+    EXPECT_EQ(song.host.Save(seq), scene::Join(Block(prefix, 1, 2), scene::Unassigned()));
+
+    scene::BeginWork(seq);
+    seq.ProcessTick();
+    const CTargetParam& t = *seq.noteTarget;
+    if (r.found) {
+      EXPECT_TRUE(t.Usable());
+      EXPECT_EQ(t.machine, song.host.RecordOf(r.saved));
+      EXPECT_TRUE(song.messages.Shown().empty());
+    } else {
+      EXPECT_EQ(StateOf(t), (RecordState{false, false, "", 0, 0}));
+      EXPECT_EQ(song.messages.Shown(), std::vector<ShownMessage>{scene::NotFound(prefix, "Seq")});
+    }
+    // Nothing is written into the prefix's machine (the twin), whatever the record holds.
+    if (!r.found && !r.song.empty()) {
+      SendOf<send::kReset | send::kTick>(*seq.noteTarget, 0, 60);
+      EXPECT_TRUE(song.host.ByInterface(CTargetParam::TargetInterface(song.host.RecordOf(prefix)))
+                      ->calls.empty());
+    }
+  }
+}
+
+// A record loaded with a cut name and then assigned in the dialog plays as any other: the cut
+// belongs to the saved name, which the assignment no longer looks at.
+TEST(Validate, CutNameAssignedAnewIsUsable) {
+  Song song;
+  const std::string prefix(127, 'q');
+  song.host.Add(prefix, fake::SynthDescription());
+  mi& seq = song.Load(scene::Join(Block(prefix + "tail", 1, 2), scene::Unassigned()));
+  seq.noteTarget->Assign(prefix.c_str(), tkTrack, 1);
+  scene::BeginWork(seq);
+  seq.ProcessTick();
+  EXPECT_TRUE(seq.noteTarget->Usable());
+  EXPECT_EQ(seq.noteTarget->machine, song.host.RecordOf(prefix));
+  EXPECT_TRUE(song.messages.Shown().empty());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -179,10 +180,150 @@ TEST(MachineBox, OffersEveryOtherMachineSorted) {
   mi& m = host.AddSequencer("Seq");
   MemoryDialog d;
   InitAssignDialog(d, m);
-  // Letter case counts for leaving the own machine out, not for sorting; a long name is shortened.
-  EXPECT_EQ(d.Machines(), (std::vector<std::string>{"Alpha", "beta", "seq", "SEQ ",
-                                                    std::string(127, 'x'), "zeta"}));
+  // Letter case counts for leaving the own machine out, not for sorting; a long name is shortened
+  // to an item that begins as it does.
+  std::vector<std::string> items = d.Machines();
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[4].size(), 127u);
+  EXPECT_EQ(items[4].substr(0, 100), longName.substr(0, 100));
+  items[4] = "long";
+  EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "beta", "seq", "SEQ ", "long", "zeta"}));
   EXPECT_EQ(d.SelectedMachine(), -1);
+}
+
+// A machine whose description claims more rows than a send may reset is never written into: its
+// lists offer no entry, as for any description the sends refuse, so that nothing is chosen that
+// would never play. Targets already on it keep their place when OK changes nothing.
+TEST(AssignDialog, MachineTheSendsRefuseOffersNoEntries) {
+  struct Case {
+    int32_t rows;
+    bool offered;
+  };
+  const Case cases[] = {{0, true},   {1, true},          {256, true},       {257, false},
+                        {-1, false}, {INT32_MAX, false}, {INT32_MIN, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Song song;
+    auto rows = MixerDescription();
+    rows->Edit().trackMax = c.rows;
+    song.host.Add("Rows", rows);
+
+    // Chosen anew: the lists are those of a Mixer, or empty.
+    MemoryDialog d = song.Open();
+    song.Choose(d, "Rows");
+    const std::vector<std::string> notes{"[G] 2: Root", "[T] 0: Note"};
+    EXPECT_EQ(d.Entries(plNote), c.offered ? notes : std::vector<std::string>{});
+    EXPECT_EQ(d.Entries(plVelocity).size(), c.offered ? 3u : 0u);
+
+    // Loaded on it and resolved: the box shows it, the info text its labels, no entry is selected
+    // where none is offered, and OK without a change keeps both targets and their saved bytes.
+    const std::vector<uint8_t> saved{1, 0xFF, 'R', 'o', 'w', 's', 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                                     1, 0xFF, 'R', 'o', 'w', 's', 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    mi& loaded = song.host.AddSequencer("Loaded", &saved);
+    loaded.OnSamples(nullptr, 1, 0);
+    loaded.ProcessTick();
+    ASSERT_EQ(song.Describe(*loaded.noteTarget), "Rows T0");
+    MemoryDialog opened;
+    InitAssignDialog(opened, loaded);
+    EXPECT_EQ(opened.InfoText(),
+              "Loaded\nCurrent assign: Machine 'Rows',\n Note->Note, Vel->Velocity");
+    EXPECT_EQ(Song::SelectedMachine(opened), "Rows");
+    EXPECT_EQ(Song::Selected(opened, plNote), c.offered ? "[T] 0: Note" : "");
+    EXPECT_EQ(Song::Selected(opened, plVelocity), c.offered ? "[T] 1: Velocity" : "");
+    AssignDialogCommand(opened, &loaded, kOkButton, 0);
+    loaded.Settle();
+    EXPECT_EQ(song.Describe(*loaded.noteTarget), "Rows T0");
+    EXPECT_EQ(song.Describe(*loaded.velTarget), "Rows T1");
+    EXPECT_EQ(song.host.Save(loaded), saved);
+  }
+}
+
+// Names longer than an item holds: machines whose names differ only beyond byte 127 (or the own
+// name's twins) are each offered once, as items of their own that begin as their names do, and
+// the item picked assigns that very machine, which the dialog opens on again.
+TEST(MachineBox, NamesThatDifferOnlyBeyondAnItemAreTold) {
+  const std::string prefix = std::string(120, 'x') + "Machine";  // 127 bytes
+  struct Case {
+    const char* what;
+    std::string own;
+    std::vector<std::string> others;
+  };
+  const Case cases[] = {
+      {"127, 128 and 255 bytes", "Seq", {prefix, prefix + "2", prefix + std::string(128, '3')}},
+      {"the same, added the other way round",
+       "Seq",
+       {prefix + std::string(128, '3'), prefix + "2", prefix}},
+      {"only lengths differ", "Seq", {std::string(128, 'L'), std::string(255, 'L')}},
+      {"letter case beyond byte 127", "Seq", {prefix + "abc", prefix + "ABC"}},
+      {"twins of a long own name", prefix + "own", {prefix, prefix + "2", prefix + "own2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::Host host;
+    for (const std::string& name : c.others) host.Add(name, MixerDescription());
+    mi& m = host.AddSequencer(c.own);
+    MemoryDialog d;
+    InitAssignDialog(d, m);
+    const std::vector<std::string> items = d.Machines();
+    ASSERT_EQ(items.size(), c.others.size());
+    std::vector<std::string> assigned;
+    for (const std::string& item : items) {
+      SCOPED_TRACE(item);
+      EXPECT_LE(item.size(), 127u);
+      EXPECT_EQ(std::count(items.begin(), items.end(), item), 1);
+      // Chosen by its place, as the user clicks it.
+      d.SelectMachine(static_cast<int>(&item - items.data()));
+      AssignDialogCommand(d, &m, IDC_MACHINE_BOX, kMachineBoxSelChange);
+      Song::Pick(d, plNote, "[T] 0: Note");
+      AssignDialogCommand(d, &m, kOkButton, 0);
+      m.Settle();
+      ASSERT_TRUE(m.noteTarget->Usable());
+      const std::string name = host.QueryMachineName(m.noteTarget->machine);
+      assigned.push_back(name);
+      // A name that fits is its own item; a longer one begins as the name does.
+      if (name.size() <= 127)
+        EXPECT_EQ(item, name);
+      else
+        EXPECT_EQ(item.substr(0, 100), name.substr(0, 100));
+      // Opened again, the dialog shows the very item that was picked.
+      MemoryDialog again;
+      InitAssignDialog(again, m);
+      EXPECT_EQ(Song::SelectedMachine(again), item);
+      EXPECT_EQ(Song::Selected(again, plNote), "[T] 0: Note");
+    }
+    std::sort(assigned.begin(), assigned.end());
+    std::vector<std::string> expected = c.others;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(assigned, expected) << "every machine once";
+  }
+}
+
+// Two machines that show as one item (one named as another's cut item reads): the item stands for
+// neither, so it offers no entries and OK assigns nothing, rather than the wrong one.
+TEST(MachineBox, AnItemTwoMachinesShareAssignsNeither) {
+  fake::Host host;
+  const std::string longName = std::string(127, 'w') + "tail";
+  host.Add(longName, MixerDescription());
+  mi& m = host.AddSequencer("Seq");
+  MemoryDialog first;
+  InitAssignDialog(first, m);
+  ASSERT_EQ(first.Machines().size(), 1u);
+  const std::string item = first.Machines()[0];
+  host.Add(item, MixerDescription());
+
+  MemoryDialog d;
+  InitAssignDialog(d, m);
+  ASSERT_EQ(d.Machines(), (std::vector<std::string>{item, item}));
+  for (int index : {0, 1}) {
+    d.SelectMachine(index);
+    AssignDialogCommand(d, &m, IDC_MACHINE_BOX, kMachineBoxSelChange);
+    EXPECT_TRUE(d.Entries(plNote).empty());
+    EXPECT_TRUE(d.Entries(plVelocity).empty());
+    AssignDialogCommand(d, &m, kOkButton, 0);
+    m.Settle();
+    EXPECT_FALSE(m.noteTarget->assigned);
+    EXPECT_FALSE(m.velTarget->assigned);
+  }
 }
 
 TEST(MachineBox, LongOwnNameIsLeftOutAndShortenedInTheInfoText) {

@@ -229,7 +229,8 @@ TEST(ReplacedDescription, DialogShowsTheLabelsGivenNow) {
        "",
        "Synth T0",
        "Synth T1"},
-      // Only the writes are refused: the lists are sound, so labels, entries and the choice stand.
+      // Only the writes are refused: the lists are sound, so the labels and the choice stand, but
+      // no entry is offered, for none chosen would ever play.
       {"a description of 257 rows",
        {tkTrack, 0},
        {tkTrack, 1},
@@ -240,8 +241,8 @@ TEST(ReplacedDescription, DialogShowsTheLabelsGivenNow) {
        },
        "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->Velocity",
        "Synth",
-       "[T] 0: Note",
-       "[T] 1: Velocity",
+       "",
+       "",
        "Synth T0",
        "Synth T1"},
       // No machine to choose: OK leaves both records on a machine the host no longer names ("?"),

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,18 @@ class OwnTemplate {
  private:
   void* saved_;
 };
+
+// Opens the machine's dialog, reads what it shows and presses the button; nullopt when no dialog
+// showed.
+std::optional<View> OpenAndPress(mi& machine, int button) {
+  std::optional<View> opened;
+  RunWithUser(machine, 0, kDialogTitle, [&](HWND dialog) {
+    if (dialog == nullptr) return;
+    opened = Read(dialog);
+    winauto::Press(dialog, button);
+  });
+  return opened;
+}
 
 class Win32Dialog : public DialogSong {
  protected:
@@ -222,15 +235,9 @@ TEST_F(Win32Dialog, OkWithoutAChangeKeepsEveryTargetWhereItIs) {
     SCOPED_TRACE(c.after);
     m->noteTarget->Assign(c.machine, c.noteKind, c.noteIndex);
     m->velTarget->Assign(c.machine, tkTrack, 1);
-    View opened;
-    bool shown = false;
-    RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
-      if (dialog == nullptr) return;
-      shown = true;
-      opened = Read(dialog);
-      winauto::Press(dialog, IDOK);
-    });
+    const std::optional<View> shown = OpenAndPress(*m, IDOK);
     ASSERT_TRUE(shown);
+    const View& opened = *shown;
     ASSERT_GE(opened.machine, 0);
     EXPECT_EQ(opened.machines[opened.machine], c.machine);
     EXPECT_EQ(opened.note >= 0 ? opened.notes[opened.note] : "", c.noteEntry);
@@ -238,6 +245,73 @@ TEST_F(Win32Dialog, OkWithoutAChangeKeepsEveryTargetWhereItIs) {
     EXPECT_EQ(Describe(*m->noteTarget), c.after);
     EXPECT_EQ(Describe(*m->velTarget), std::string(c.machine) + " T1");
   }
+}
+
+// Machines of 127, 128 and 255 bytes whose names differ only beyond byte 127: the real box shows
+// three items, and each, clicked, assigns its very machine, which the dialog opens on again.
+TEST_F(Win32Dialog, NamesThatDifferOnlyBeyondAnItemAreTold) {
+  const std::string prefix = std::string(120, 'x') + "Machine";  // 127 bytes
+  const std::vector<std::string> names{prefix, prefix + "2", prefix + std::string(128, '3')};
+  for (const std::string& name : names) host.Add(name, MixerDescription());
+  const size_t others = 3;  // Synth, Twin and Drum
+  std::vector<std::string> assigned;
+  for (size_t pick = 0; pick < others + names.size(); ++pick) {
+    SCOPED_TRACE(pick);
+    View opened;
+    bool shown = false;
+    RunWithUser(*m, 0, kDialogTitle, [&](HWND dialog) {
+      if (dialog == nullptr) return;
+      shown = true;
+      opened = Read(dialog);
+      winauto::Select(dialog, IDC_MACHINE_BOX, static_cast<int>(pick));
+      // Drum has no track note: its global one.
+      const bool mixer = IndexOf(Read(dialog).notes, "[T] 0: Note") >= 0;
+      PickEntry(dialog, IDC_NOTE_LIST, mixer ? "[T] 0: Note" : "[G] 1: Tune");
+      winauto::Press(dialog, IDOK);
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(opened.machines.size(), others + names.size());
+    for (const std::string& item : opened.machines) {
+      EXPECT_LE(item.size(), 127u);
+      EXPECT_EQ(std::count(opened.machines.begin(), opened.machines.end(), item), 1) << item;
+    }
+    m->Settle();
+    ASSERT_TRUE(m->noteTarget->Usable());
+    assigned.push_back(host.QueryMachineName(m->noteTarget->machine));
+    const std::optional<View> reopened = OpenAndPress(*m, IDCANCEL);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->machine, static_cast<int>(pick));
+    EXPECT_GE(reopened->note, 0);
+  }
+  std::sort(assigned.begin(), assigned.end());
+  std::vector<std::string> expected = names;
+  expected.insert(expected.end(), {"Drum", "Synth", "Twin"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(assigned, expected) << "every machine once";
+}
+
+// Targets loaded on a machine whose description claims more rows than a send may reset: the real
+// lists offer nothing to choose, and OK keeps both targets where they were.
+TEST_F(Win32Dialog, MachineTheSendsRefuseOffersNoEntries) {
+  auto rows = MixerDescription();
+  rows->Edit().trackMax = 257;
+  host.Add("Rows", rows);
+  const std::vector<uint8_t> saved{1, 0xFF, 'R', 'o', 'w', 's', 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                                   1, 0xFF, 'R', 'o', 'w', 's', 0, 1, 0, 0, 0, 2, 0, 0, 0};
+  mi& loaded = host.AddSequencer("Loaded", &saved);
+  loaded.OnSamples(nullptr, 1, 0);
+  loaded.ProcessTick();
+  const std::optional<View> shown = OpenAndPress(loaded, IDOK);
+  ASSERT_TRUE(shown);
+  const View& opened = *shown;
+  ASSERT_GE(opened.machine, 0);
+  EXPECT_EQ(opened.machines[opened.machine], "Rows");
+  EXPECT_TRUE(opened.notes.empty());
+  EXPECT_TRUE(opened.vels.empty());
+  loaded.Settle();
+  EXPECT_EQ(Describe(*loaded.noteTarget), "Rows T0");
+  EXPECT_EQ(Describe(*loaded.velTarget), "Rows T1");
+  EXPECT_EQ(host.Save(loaded), saved);
 }
 
 // The visible assignment dialogs of this process.
