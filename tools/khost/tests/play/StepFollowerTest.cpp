@@ -263,7 +263,7 @@ class SeededSongsTest : public StepFollowerTest {};
 TEST_P(SeededSongsTest, EveryBlockPlaysTheStepsTheAccountPlays) {
   int blocks = 0, steps = 0;
   const std::vector<Difference> differences =
-      PlaySeededSongs(library_, GetParam(), 40, blocks, steps);
+      PlaySeededSongs(library_, GetParam(), 75, blocks, steps);
   for (std::size_t k = 0; k < differences.size() && k < 5; ++k) {
     const Difference& e = differences[k];
     ADD_FAILURE() << "song " << e.song << ", tick " << e.tick << ", block " << e.block << ": "
@@ -274,6 +274,55 @@ TEST_P(SeededSongsTest, EveryBlockPlaysTheStepsTheAccountPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SeededSongsTest, ::testing::Values(11u, 12u, 13u, 14u));
+
+// Until a tick brings them, the clock's settings are the defaults of the description it reads: a
+// key before the first tick starts a run at them. The track count 4 and the tick's 1,024 samples
+// are the run's; the first work call counts nothing, the second 4,097 samples.
+TEST_F(StepFollowerTest, TakesItsSettingsFromTheDescriptionsDefaults) {
+  struct Case {
+    const char* label;  // the parameter whose default is changed; none: the machine's own
+    std::int32_t valueDefault;
+    std::vector<int> steps;  // played by the 4,097 samples
+    bool playingAfter;
+  };
+  const Case cases[] = {
+      {nullptr, 0, {1, 2, 3, 0}, true},
+      {tessary::kStepLengthLabel, 2, {1, 2}, true},
+      {tessary::kStepLenDivLabel, 4, {1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0}, true},
+      {tessary::kNumStepsLabel, 2, {1, 0, 1, 0}, true},
+      {tessary::kLoopLabel, 0, {1, 2, 3}, false},
+      // Only step 0 holds a note: Skip passes over the others.
+      {tessary::kOffModeLabel, tessary::kOffModeSkip, {0, 0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label ? c.label : "the machine's defaults");
+    MachineDesc d = library_->Description();
+    if (c.label)
+      d.globals.at(static_cast<std::size_t>(Index(d.globals, c.label))).valueDefault =
+          c.valueDefault;
+    std::optional<StepFollower> follower = StepFollower::For(d);
+    ASSERT_TRUE(follower);
+    follower->SetTrackCount(4);
+    follower->SetAttribute(IndexOfLabel(d.attributes, tessary::kMidiChannelLabel), 1);
+    EXPECT_EQ(follower->MidiNote(0, 60, 100, 1024).steps, std::vector<int>{0});
+    follower->Work(1);
+    EXPECT_EQ(follower->Work(4097).steps, c.steps);
+    EXPECT_EQ(follower->Clock().playing, c.playingAfter);
+  }
+  // '...' = 'off' on by default: a tick without values makes every track an off step, and the
+  // first of them arms playback at step 0.
+  for (const std::int32_t dotsAreOff : {0, 1}) {
+    MachineDesc d = library_->Description();
+    d.globals.at(static_cast<std::size_t>(Index(d.globals, tessary::kDotsAreOffLabel)))
+        .valueDefault = dotsAreOff;
+    std::optional<StepFollower> follower = StepFollower::For(d);
+    ASSERT_TRUE(follower);
+    follower->SetTrackCount(4);
+    const FollowedCall call = follower->Tick(ValueFrame(d), 1024);
+    EXPECT_EQ(call.change.kind == tessary::PlaybackChange::Kind::kStarts, dotsAreOff == 1)
+        << "'...' = 'off' " << dotsAreOff;
+  }
+}
 
 // The real library, each of whose machines counts every work block twice: its clock runs at twice
 // the speed the account gives it.
