@@ -41,38 +41,58 @@ int Index(const std::vector<ParamDesc>& params, const char* label) {
   return i;
 }
 
+// A song of Synth and a sequencer "Seq" of `tracks` tracks whose saved data names Synth's global
+// Note and track Velocity as targets (pending until the first tick after the first work call,
+// which the account must know too), MIDI on channel 0; and khost's account of Seq, given the same.
+struct ClockSong {
+  ClockSong(const std::shared_ptr<Library>& library, int samplesPerTick, int tracks)
+      : song(samplesPerTick), synth(*song.AddBuiltin(BuiltinSpec::Synth(), "Synth")) {
+    MachineOptions options;
+    options.savedData = KitImplementation::Framed(
+        tessary::EncodeTargets(tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0),
+                               tessary::SavedTarget::To("Synth", tessary::kTrackTarget, 1)));
+    options.tracks = tracks;
+    seq = song.AddMachine(library, "Seq", options);
+    const MachineDesc& d = seq->Desc();
+    follower = StepFollower::For(d);
+    if (!follower) return;
+    follower->SetTrackCount(tracks);
+    follower->LoadedSavedTargets();
+    seq->SetAttribute(0, 1);
+    follower->SetAttribute(0, 1);
+    stepLength = Index(d.globals, tessary::kStepLengthLabel);
+    stepLenDiv = Index(d.globals, tessary::kStepLenDivLabel);
+    numSteps = Index(d.globals, tessary::kNumStepsLabel);
+    loop = Index(d.globals, tessary::kLoopLabel);
+    offMode = Index(d.globals, tessary::kOffModeLabel);
+    dotsAreOff = Index(d.globals, tessary::kDotsAreOffLabel);
+    trigger = Index(d.globals, tessary::kTriggerLabel);
+    note = Index(d.tracks, tessary::kNoteLabel);
+  }
+
+  Song song;
+  Machine& synth;
+  Machine* seq = nullptr;
+  std::optional<StepFollower> follower;
+  // Where the clock's parameters are.
+  int stepLength = -1, stepLenDiv = -1, numSteps = -1, loop = -1, offMode = -1, dotsAreOff = -1,
+      trigger = -1, note = -1;
+};
+
 TEST_P(StepFollowerTest, PlaysTheStepsTheMachinePlays) {
   std::mt19937 random(GetParam());
   const auto draw = [&](int lowest, int highest) {
     return std::uniform_int_distribution<int>(lowest, highest)(random);
   };
-  Song song(kSamplesPerTick);
-  Machine& synth = *song.AddBuiltin(BuiltinSpec::Synth(), "Synth");
-  // Both targets on Synth, named in the saved data: pending until the first tick after the first
-  // work call, which the account must know too.
-  MachineOptions options;
-  options.savedData = KitImplementation::Framed(
-      tessary::EncodeTargets(tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0),
-                             tessary::SavedTarget::To("Synth", tessary::kTrackTarget, 1)));
-  options.tracks = 8;
-  Machine& seq = *song.AddMachine(library_, "Seq", options);
-  const MachineDesc& d = seq.Desc();
-  std::optional<StepFollower> follower = StepFollower::For(d);
-  ASSERT_TRUE(follower);
-  follower->SetTrackCount(8);
-  follower->LoadedSavedTargets();
-  seq.SetAttribute(0, 1);  // MIDI on channel 0
-  follower->SetAttribute(0, 1);
+  ClockSong s(library_, kSamplesPerTick, 8);
+  ASSERT_TRUE(s.follower);
+  Machine& synth = s.synth;
+  Machine& seq = *s.seq;
+  std::optional<StepFollower>& follower = s.follower;
   int tracks = 8;
-
-  const int stepLength = Index(d.globals, tessary::kStepLengthLabel);
-  const int stepLenDiv = Index(d.globals, tessary::kStepLenDivLabel);
-  const int numSteps = Index(d.globals, tessary::kNumStepsLabel);
-  const int loop = Index(d.globals, tessary::kLoopLabel);
-  const int offMode = Index(d.globals, tessary::kOffModeLabel);
-  const int dotsAreOff = Index(d.globals, tessary::kDotsAreOffLabel);
-  const int trigger = Index(d.globals, tessary::kTriggerLabel);
-  const int note = Index(d.tracks, tessary::kNoteLabel);
+  const int stepLength = s.stepLength, stepLenDiv = s.stepLenDiv, numSteps = s.numSteps,
+            loop = s.loop, offMode = s.offMode, dotsAreOff = s.dotsAreOff, trigger = s.trigger,
+            note = s.note;
 
   // Track i only ever holds the note i + 1 (or off), so the note Synth receives names the step.
   // MIDI keys give notes from 81 up, which name no track.
@@ -159,29 +179,13 @@ std::vector<Difference> PlaySeededSongs(const std::shared_ptr<Library>& library,
   };
   std::vector<Difference> differences;
   for (int n = 0; n < songs; ++n) {
-    Song song(draw(1, 5292));
-    Machine& synth = *song.AddBuiltin(BuiltinSpec::Synth(), "Synth");
-    MachineOptions options;
-    options.savedData = KitImplementation::Framed(
-        tessary::EncodeTargets(tessary::SavedTarget::To("Synth", tessary::kGlobalTarget, 0),
-                               tessary::SavedTarget::To("Synth", tessary::kTrackTarget, 1)));
     int tracks = draw(1, 16);
-    options.tracks = tracks;
-    Machine& seq = *song.AddMachine(library, "Seq", options);
-    const MachineDesc& d = seq.Desc();
-    std::optional<StepFollower> follower = StepFollower::For(d);
-    if (!follower) return {{n, -1, -1, "no account for the machine"}};
-    follower->SetTrackCount(tracks);
-    follower->LoadedSavedTargets();
-    seq.SetAttribute(0, 1);
-    follower->SetAttribute(0, 1);
-    const tessary::StepParameters at = tessary::FindStepParameters(d);
-    const int stepLength = IndexOfLabel(d.globals, tessary::kStepLengthLabel);
-    const int stepLenDiv = IndexOfLabel(d.globals, tessary::kStepLenDivLabel);
-    const int numSteps = IndexOfLabel(d.globals, tessary::kNumStepsLabel);
-    const int loop = IndexOfLabel(d.globals, tessary::kLoopLabel);
-    const int offMode = IndexOfLabel(d.globals, tessary::kOffModeLabel);
-    const int dotsAreOff = IndexOfLabel(d.globals, tessary::kDotsAreOffLabel);
+    ClockSong s(library, draw(1, 5292), tracks);
+    if (!s.follower) return {{n, -1, -1, "no account for the machine"}};
+    Song& song = s.song;
+    Machine& synth = s.synth;
+    Machine& seq = *s.seq;
+    std::optional<StepFollower>& follower = s.follower;
     std::vector<int> held;
 
     int tick = 0, block = 0;
@@ -232,17 +236,17 @@ std::vector<Difference> PlaySeededSongs(const std::shared_ptr<Library>& library,
       const auto maybe = [&](int index, int lowest, int highest) {
         if (draw(0, 4) == 0) frame.Global(index, draw(lowest, highest));
       };
-      maybe(stepLength, 1, draw(0, 7) == 0 ? 255 : 4);
-      maybe(stepLenDiv, 1, draw(0, 1) == 0 ? 255 : 16);
-      maybe(numSteps, 1, 18);
-      maybe(loop, 0, 1);
-      maybe(offMode, 0, 2);
-      if (draw(0, 15) == 0) frame.Global(dotsAreOff, draw(0, 1));
-      if (draw(0, 5) == 0) frame.Global(at.trigger, draw(0, 17));
+      maybe(s.stepLength, 1, draw(0, 7) == 0 ? 255 : 4);
+      maybe(s.stepLenDiv, 1, draw(0, 1) == 0 ? 255 : 16);
+      maybe(s.numSteps, 1, 18);
+      maybe(s.loop, 0, 1);
+      maybe(s.offMode, 0, 2);
+      if (draw(0, 15) == 0) frame.Global(s.dotsAreOff, draw(0, 1));
+      if (draw(0, 5) == 0) frame.Global(s.trigger, draw(0, 17));
       for (int t = 0; t < tracks; ++t) {
         const int roll = draw(0, 9);
-        if (roll == 0) frame.Track(t, at.note, t + 1);
-        if (roll == 1) frame.Track(t, at.note, tessary::kOffNote);
+        if (roll == 0) frame.Track(t, s.note, t + 1);
+        if (roll == 1) frame.Track(t, s.note, tessary::kOffNote);
       }
       seq.Tick(frame);
       compare(follower->Tick(frame, song.Timing().samplesPerTick), "tick");
