@@ -58,9 +58,15 @@ std::int64_t StoppedPassesCounted(std::int64_t count, std::int64_t threshold, st
 // must never go back).
 bool CountsBlock(std::int32_t samples) { return samples > 0; }
 
+// "Add n to sampleCount" (an int32): the machine counts in 64 bits (StepFollower::sampleCount_),
+// so that a host's block near the largest int32 cannot overflow the count into a negative one.
+// After every call the count is within the step's length again.
+
 // The host must not call the machine's work from inside one of its calls; a target that does so
 // from its tick gets nothing counted (the outer call is counting this machine's time already),
-// and the first work call stays to come.
+// and the first work call stays to come. (A tick, a key or a stop that a target makes from inside
+// a step ends that block's loop where it stands; khost's own machines never call back, so the
+// account has no such case.)
 constexpr bool kNestedWorkCounts = false;
 
 // "If curStep ≥ stepCount or curStep ≥ numTracks: with looping set, curStep becomes 0": with no
@@ -79,8 +85,8 @@ std::int32_t TracksWithinTables(std::int32_t numTracks, std::size_t tables) {
 
 // A key that starts playback before the first tick: no tick has set samplesPerStep yet ("the
 // machine does not set them at creation"), and a step of length 0 would last one sample. The
-// step lasts what the settings (the descriptors' defaults, or the last tick's) give at the
-// host's tempo of the key's call.
+// step lasts what the settings before any tick (the descriptors' defaults) give at the host's
+// tempo of the key's call.
 std::int32_t StepBeforeAnyTick(std::int32_t samplesPerTick, std::int32_t stepLen,
                                std::int32_t stepDiv) {
   return StepDuration(samplesPerTick, stepLen, stepDiv);

@@ -115,7 +115,7 @@ class StepFollower {
   bool looping_ = false, dotsOff_ = false;
   bool playing_ = false, firstWork_ = true, stepTimed_ = false;
   std::int32_t curStep_ = -1;
-  std::int64_t sampleCount_ = 0;
+  std::int64_t sampleCount_ = 0;  // 64 bits: see StepFollower.cpp
   bool savedTargetsWaiting_ = false;
 };
 
