@@ -210,14 +210,13 @@ std::unique_ptr<Song> SynthSong(Song::Loop loop, int32_t steps) {
   return MakeSong(loop, fake::SynthDescription(16), false, steps);
 }
 
-// The dearest work call a song can ask for: a 256-sample block at steps of no length (a tick of 0
-// samples) plays as many steps as the step clock lets one block play, each into two machines of
-// the largest description the checks accept (every list and trackMax at their bounds, every
-// parameter a word), so each step resets two blocks of two megabytes. A block plays at most two
-// cycles less one step: with steps of one sample, 256 due steps over a cycle of 86 keep 170
-// (DropRepeatedCycles), the most any Num Steps gives.
-constexpr int32_t kWorstCycle = 86;
-constexpr int32_t kWorstSteps = 170;
+// The dearest work call a song can ask for: a 256-sample block at steps of one sample (a tick of 1
+// sample) plays every one of the 256 passes it owes (the count starts each block at 1), the most
+// a work call plays (the step clock's budget), each into two machines of the largest description
+// the checks accept (every list and trackMax at their bounds, every parameter a word), so each
+// step resets two blocks of two megabytes. Over a cycle of 128 steps, every block ends where it
+// began.
+constexpr int32_t kWorstSteps = 256;
 
 std::shared_ptr<fake::Description> LargestDescription() {
   std::vector<fake::Param> words(kMaxDescriptionCount, {ptWord, "Word", 0, 65534, 0xFFFF});
@@ -230,10 +229,7 @@ std::shared_ptr<fake::Description> LargestDescription() {
 
 std::unique_ptr<Song> WorstSong(Song::Loop loop) {
   auto s = MakeSong(loop, LargestDescription(), true, kMaxTracks);
-  s->m->gvals = kTriggerAtZero;
-  s->m->gvals.numSteps = kWorstCycle;
-  s->host.timing.samplesPerTick = 0;
-  s->m->ProcessTick();
+  Tick(*s, 1, kTriggerAtZero);
   return s;
 }
 

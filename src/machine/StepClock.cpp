@@ -129,15 +129,20 @@ int32_t HeldCount(int64_t count) {
   return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
 
-// Steps due within one block all sound at one moment, the block's: however many cycles of them
-// are due, the targets hear the same writes at the same instant, one cycle after another. So a
-// block plays at most two cycles' worth, the last of its due steps (never fewer than a whole cycle,
-// so that every step of the cycle still sounds once), and the cycles before them are dropped
-// whole: they would have come back to the same step, so the step position, the count and what
-// the targets hold at the end are what playing them all would have left. Whatever the block's
-// length (a backlog of billions after a tempo change, steps of no length at a negative tempo), a
-// work call costs at most two cycles of steps. With Loop off nothing is dropped: the cycle ends
-// playback within one cycle, and the rest of the block is counted off at once.
+// A work call plays every pass its block owes, one due step each, up to this many: what a block
+// of at most 256 samples owes at steps of one sample or more (a Trigger arms the count at the
+// step's length, so 1 + 256 samples are counted at most).
+constexpr int64_t kPassBudget = 256;
+
+// Beyond the budget (a backlog of thousands after a tick shortened the step, a host's block of
+// billions), and at steps of no length, which the loop would never end: the steps due within
+// one block all sound at one moment, the block's, so however many cycles of them are due the
+// targets hear the same writes at the same instant, one cycle after another. Such a block plays
+// at most two cycles' worth, the last of its due steps (never fewer than a whole cycle, so that
+// every step of the cycle still sounds once), and the cycles before them are dropped whole: they
+// would have come back to the same step, so the step position, the count and what the targets
+// hold at the end are what playing them all would have left. With Loop off nothing is dropped:
+// the cycle ends playback within one cycle, and the rest of the block is counted off at once.
 __attribute__((noinline)) int64_t DropRepeatedCycles(const mi& m, int64_t count, int64_t period) {
   const int32_t cycleEnd = m.stepCount < m.ActiveSteps() ? m.stepCount : m.ActiveSteps();
   if (!m.looping || cycleEnd <= 0) return count;
@@ -163,7 +168,10 @@ __attribute__((noinline)) void mi::PlayDueSteps(int64_t count) {
   const int64_t threshold = samplesPerStep;
   // A step shorter than one sample lasts one sample.
   const int64_t period = samplesPerStep > 0 ? samplesPerStep : 1;
-  if (count - threshold > period) count = DropRepeatedCycles(*this, count, period);
+  // Passes owed: ceil((count - threshold) / period), over the budget once the excess is more
+  // than the budget's periods.
+  if (samplesPerStep > 0 ? count - threshold > kPassBudget * period : count - threshold > period)
+    count = DropRepeatedCycles(*this, count, period);
   const uint32_t clock = clockChanges;
 
   while (count > threshold) {

@@ -1,89 +1,144 @@
-// Steps due within one block all sound at one moment. However long the block (a backlog after the
-// step shrank while a long one was being counted, steps of no length at a negative tempo, blocks
-// of billions of samples), a work call plays at most two cycles of its due steps, the last ones;
-// the cycles before them are dropped whole, so that the step position, the count and playback
-// end as if every due step had played.
+// Every step due within one block plays, one pass each, while a work call owes at most 256 passes
+// (what blocks of at most 256 samples reach at steps of one sample or more). Beyond that (a
+// backlog after the step shrank while a long one was being counted, blocks of billions of
+// samples) and at steps of no length, a work call plays at most two cycles of its due steps, the
+// last ones; the cycles before them are dropped whole, so that the step position, the count and
+// playback end as if every due step had played. The model is khost's account of the step clock,
+// fed the same ticks and blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "khost/Description.h"
+#include "khost/Song.h"
 #include "support/PlaybackSong.h"
+#include "tessary/StepFollower.h"
 
 namespace {
 
+using khost::tessary::FollowedCall;
+using khost::tessary::StepFollower;
 using playback::kFirstNote;
 using playback::Steps;
+
+// The machine's own description as the host reads it.
+const khost::MachineDesc& Desc() {
+  static const khost::MachineDesc desc =
+      khost::ReadDescription(*reinterpret_cast<const khost::CMachineInfo*>(&MachineDescription()));
+  return desc;
+}
 
 class StepBacklog : public playback::PlaybackSong {
  protected:
   void SetUp() override {
     PlaybackSong::SetUp();
     AssignToSynth();
+    follower = StepFollower::For(Desc());
+    ASSERT_TRUE(follower);
+    follower->SetTrackCount(8);
+    follower->Work(1);  // the fixture's first work call
   }
 
-  // A tick that brings no value: only samplesPerStep is recomputed, from the new tick length.
-  void Retime(int32_t samplesPerTick) {
+  // A tick with these globals and, when given, these first step notes (kNoteOff for an off step;
+  // the steps after them hold kFirstNote + i); both the machine and the account take it, at the
+  // given tick length.
+  void Tick(int32_t samplesPerTick, const GlobalValues& globals,
+            const std::vector<int32_t>& notes = {}) {
     host.timing.samplesPerTick = samplesPerTick;
-    m->gvals = GlobalValues{0, 0, 0, 255, 255, 255, 255, 255, 255};
+    m->gvals = globals;
+    for (int32_t i = 0; i < kMaxTracks; ++i) m->tvals[i] = TrackValues{kNoteNone, 255};
+    for (size_t i = 0; i < 8 && !notes.empty(); ++i)
+      m->tvals[i].note = static_cast<uint8_t>(i < notes.size() ? notes[i] : kFirstNote + i);
+    // The blocks as the host wrote them: the tick may change its own.
+    khost::ValueFrame frame(Desc());
+    const uint8_t* g = &m->gvals.stepLength;
+    for (int32_t i = 0; i < kGlobalParamCount; ++i) frame.Global(i, g[i]);
+    for (int32_t t = 0; t < 8; ++t) frame.Track(t, 0, m->tvals[t].note);
     m->ProcessTick();
+    follower->Tick(frame, samplesPerTick);
+    PlayedNotes();
   }
+
+  // One block into both; the notes the account sends in it, against Synth's, and the clocks after.
+  std::vector<int32_t> Block(int32_t samples) {
+    const FollowedCall call = follower->Work(samples);
+    Work(samples);
+    std::vector<int32_t> expected;
+    for (const int step : call.steps) expected.push_back(follower->SentNote(step));
+    const std::vector<int32_t> played = PlayedNotes();
+    EXPECT_EQ(played, expected) << "a block of " << samples;
+    const khost::tessary::ClockState clock = follower->Clock();
+    EXPECT_EQ(m->playing, clock.playing) << "a block of " << samples;
+    EXPECT_EQ(m->curStep, clock.curStep) << "a block of " << samples;
+    EXPECT_EQ(m->sampleCount, clock.sampleCount) << "a block of " << samples;
+    return played;
+  }
+
+  std::optional<StepFollower> follower;
 };
 
-// The step clock as specified, pass by pass, with every due step played: what the machine must
-// end with, and the notes it would have sent.
-struct Reference {
-  bool playing;
-  int32_t curStep;
-  int64_t sampleCount;
-  std::vector<int32_t> notes;
-
-  void Block(const mi& m, int64_t samples) {
-    const int64_t threshold = m.samplesPerStep;
-    const int64_t period = threshold > 0 ? threshold : 1;
-    const int32_t cycleEnd = std::min(m.stepCount, m.numTracks.load());
-    if (!playing) return;
-    sampleCount += samples;
-    while (sampleCount > threshold) {
-      sampleCount -= period;
-      if (!playing) continue;
-      bool haveFirst = false;
-      int32_t first = 0;
-      for (;;) {
-        ++curStep;
-        if (curStep >= cycleEnd) {
-          if (m.looping)
-            curStep = 0;
-          else
-            playing = false;
-        }
-        if (haveFirst && curStep == first) playing = false;
-        if (!haveFirst) {
-          haveFirst = true;
-          first = curStep;
-        }
-        if (m.offHandling != kOffModeSkip || !playing || m.stepNote[curStep] != kNoteOff) break;
-      }
-      if (!playing) continue;
-      const int32_t note = m.stepNote[curStep];
-      const bool sendsNoNote = m.offHandling == kOffModeNothing || m.offHandling == kOffModeSkip;
-      notes.push_back(note != kNoteOff ? note : sendsNoNote ? kNoteNone : kNoteOff);
-    }
-  }
-};
-
-// Due steps played in one cycle: all of them, or in Skip mode those that are not off.
-size_t StepsPerCycle(const mi& m) {
-  const int32_t cycleEnd = std::min(m.stepCount, m.numTracks.load());
-  size_t n = 0;
-  for (int32_t i = 0; i < cycleEnd; ++i)
-    n += m.offHandling != kOffModeSkip || m.stepNote[i] != kNoteOff;
-  return n;
+// Step Length 1, Loop on, 'off' Mode 'off', no Trigger; the Step Len Div given.
+GlobalValues Globals(int32_t stepLenDiv, int32_t numSteps, int32_t loop, int32_t offMode,
+                     int32_t trigger) {
+  return GlobalValues{1,
+                      static_cast<uint8_t>(stepLenDiv),
+                      static_cast<uint8_t>(numSteps),
+                      static_cast<uint8_t>(loop),
+                      static_cast<uint8_t>(offMode),
+                      255,
+                      255,
+                      255,
+                      static_cast<uint8_t>(trigger)};
 }
 
-TEST_F(StepBacklog, ABlockPlaysTheLastOfItsDueStepsAndEndsWhereAllOfThemWould) {
+// Ordinary songs whose steps are shorter than the block: each block plays every step due in it,
+// cycles of one or two steps over and over. Trigger at step 0 in the tick before the first block.
+TEST_F(StepBacklog, EveryStepDueInAnOrdinaryBlockPlays) {
+  constexpr int32_t n = kNoteOff;
+  constexpr int32_t a = kFirstNote, b = kFirstNote + 3;
+  struct Case {
+    const char* what;
+    int32_t samplesPerTick, stepLenDiv, numSteps, offMode;
+    std::vector<int32_t> notes;
+    int32_t blocks, blockSize;
+    std::vector<int32_t> perBlock;  // notes Synth takes in each block, from the first
+  };
+  const Case cases[] = {
+      // 64-sample steps in 256-sample blocks: 4 a block, step 0 each time.
+      {"Num Steps 1", 256, 4, 1, kOffModeNoteOff, {a}, 7, 256, {a, a, a, a}},
+      {"Num Steps 2", 256, 4, 2, kOffModeNoteOff, {a, a + 1}, 7, 256, {a, a + 1, a, a + 1}},
+      // Skip: the off steps take no time, the two notes alternate.
+      {"Skip, note, off, off, note", 256, 4, 4, kOffModeSkip, {a, n, n, b}, 7, 256, {a, b, a, b}},
+      // 24-sample steps (5,292 / 220): 11 in one block of 256, 280 counted after the Trigger.
+      {"Step Len Div 220", 5292, 220, 1, kOffModeNoteOff, {a}, 1, 256, std::vector<int32_t>(11, a)},
+      // Steps of one sample: 256 passes in a block, every one played.
+      {"one-sample steps", 1, 1, 3, kOffModeNoteOff, {a, a + 1, a + 2}, 3, 256, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tick(c.samplesPerTick, Globals(c.stepLenDiv, c.numSteps, 1, c.offMode, 0), c.notes);
+    size_t total = 0;
+    for (int32_t k = 0; k < c.blocks; ++k) {
+      const std::vector<int32_t> played = Block(c.blockSize);
+      total += played.size();
+      if (!c.perBlock.empty()) {
+        EXPECT_EQ(played, c.perBlock) << "block " << k;
+      }
+    }
+    if (c.perBlock.empty()) {
+      EXPECT_EQ(total, static_cast<size_t>(c.blocks * 256));
+    }
+  }
+}
+
+// Every 'off' Mode (7: beyond the range, as a damaged song may set it), Loop on and off, cycles
+// shorter and as long as the tracks, a Trigger within and beyond Num Steps, steps of 0, 1, 3 and 7
+// samples, and blocks up to and well beyond the budget: the machine plays what the account does.
+TEST_F(StepBacklog, EachBlockPlaysWhatTheAccountPlays) {
   struct Pattern {
     const char* what;
     std::vector<int32_t> offSteps;
@@ -97,15 +152,15 @@ TEST_F(StepBacklog, ABlockPlaysTheLastOfItsDueStepsAndEndsWhereAllOfThemWould) {
     std::vector<int32_t> blocks;
   };
   const Timing timings[] = {
-      {0, {1, 5, 15, 16, 17, 31, 20000, 3}},
-      {1, {2, 16, 40, 19999, 7}},
-      {7, {7, 8, 50, 112, 113, 140001, 9}},
+      {0, {1, 5, 15, 16, 17, 31, 256, 20000, 3}},
+      {1, {2, 16, 40, 255, 256, 257, 19999, 7, 256}},
+      {3, {256, 256, 100, 256}},
+      {7, {7, 8, 50, 112, 113, 256, 140001, 9}},
   };
   for (const Pattern& pattern : patterns)
-    // 7: a mode beyond the range, as a damaged song may set it.
     for (const int32_t offMode :
          {int32_t{kOffModeNoteOff}, int32_t{kOffModeNothing}, int32_t{kOffModeSkip}, 7})
-      for (const bool loop : {true, false})
+      for (const int32_t loop : {1, 0})
         for (const int32_t numSteps : {8, 3})
           for (const int32_t trigger : {0, 6})
             for (const Timing& timing : timings) {
@@ -113,43 +168,42 @@ TEST_F(StepBacklog, ABlockPlaysTheLastOfItsDueStepsAndEndsWhereAllOfThemWould) {
                            << pattern.what << ", 'off' Mode " << offMode << ", Loop " << loop
                            << ", Num Steps " << numSteps << ", Trigger " << trigger << ", "
                            << timing.samplesPerStep << " samples a step");
-              for (int32_t i = 0; i < 8; ++i) m->stepNote[i] = kFirstNote + i;
-              for (const int32_t off : pattern.offSteps) m->stepNote[off] = kNoteOff;
-              host.timing.samplesPerTick = timing.samplesPerStep;
-              m->gvals = GlobalValues{1,
-                                      1,
-                                      static_cast<uint8_t>(numSteps),
-                                      static_cast<uint8_t>(loop),
-                                      static_cast<uint8_t>(offMode),
-                                      255,
-                                      255,
-                                      255,
-                                      static_cast<uint8_t>(trigger)};
-              m->ProcessTick();
-              PlayedNotes();
-              Reference r{m->playing, m->curStep, m->sampleCount, {}};
+              std::vector<int32_t> notes;
+              for (int32_t i = 0; i < 8; ++i) notes.push_back(kFirstNote + i);
+              for (const int32_t off : pattern.offSteps) notes[off] = kNoteOff;
+              Tick(timing.samplesPerStep, Globals(1, numSteps, loop, offMode, trigger), notes);
               for (const int32_t block : timing.blocks) {
-                SCOPED_TRACE(::testing::Message() << "a block of " << block);
-                r.notes.clear();
-                r.Block(*m, block);
-                Work(block);
-                const std::vector<int32_t> played = PlayedNotes();
-                ASSERT_EQ(m->playing, r.playing);
-                ASSERT_EQ(m->curStep, r.curStep);
-                ASSERT_EQ(m->sampleCount, r.sampleCount);
-                // Fewer than two cycles: every one of them. More: the last ones, at least one
-                // cycle's worth and fewer than two.
-                const size_t cycle = StepsPerCycle(*m);
-                if (r.notes.size() < 2 * cycle || cycle == 0) {
-                  ASSERT_EQ(played, r.notes);
-                } else {
-                  ASSERT_GE(played.size(), cycle);
-                  ASSERT_LT(played.size(), 2 * cycle);
-                  ASSERT_EQ(played,
-                            std::vector<int32_t>(r.notes.end() - played.size(), r.notes.end()));
-                }
+                Block(block);
+                if (HasFailure()) return;
               }
             }
+}
+
+// A tick that changes the tempo or triggers between blocks: the count goes on at the new step
+// length, and a backlog within the budget plays whole.
+TEST_F(StepBacklog, TempoChangesAndTriggersBetweenBlocks) {
+  struct Case {
+    const char* what;
+    int32_t startTick;              // samples a tick at the Trigger (Step Len Div 4)
+    std::vector<int32_t> ticks;     // a tick of this length before each block; 0 for none
+    std::vector<int32_t> triggers;  // the Trigger of that tick, 255 for none
+  };
+  const Case cases[] = {
+      {"faster at every tick", 4096, {0, 2048, 1024, 512, 256, 128, 64}, {}},
+      {"slower at every tick", 64, {0, 128, 256, 1024, 4096}, {}},
+      // 1,000-sample steps shrunk to 1: 1,000 passes owed, beyond the budget.
+      {"a shrink beyond the budget", 4000, {0, 0, 0, 4, 4}, {}},
+      {"a Trigger at every tick", 256, {256, 256, 256, 256}, {2, 0, 5, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tick(c.startTick, Globals(4, 8, 1, kOffModeNoteOff, 0), {kFirstNote});
+    for (size_t k = 0; k < c.ticks.size(); ++k) {
+      const int32_t trigger = k < c.triggers.size() ? c.triggers[k] : 255;
+      if (c.ticks[k] != 0) Tick(c.ticks[k], Globals(0, 0, 255, 255, trigger));
+      Block(256);
+    }
+  }
 }
 
 // The host-call sequence that found the unbounded work call: a negative tick length makes steps
@@ -180,7 +234,7 @@ TEST_F(StepBacklog, StepsOfNoLengthInBlocksOfBillionsOfSamples) {
 }
 
 // A step that shrank while a long one was being counted leaves a backlog of the new steps: as
-// many are due as fit, and the block plays the last of them.
+// many are due as fit; within the budget the block plays them all, beyond it the last of them.
 TEST_F(StepBacklog, AStepThatShrankLeavesABacklogOfWholeCycles) {
   struct Case {
     const char* what;
@@ -195,6 +249,8 @@ TEST_F(StepBacklog, AStepThatShrankLeavesABacklogOfWholeCycles) {
   const Case cases[] = {
       // Within two cycles, the backlog is caught up as ever: 900 + 256 - 500.
       {"a modest backlog", 1000, 900, 500, 256, 2, 156, 2},
+      // 900 + 256 = 1,156 samples at 5: 231 passes, within the budget, every one played.
+      {"a backlog within the budget", 1000, 900, 5, 256, 231, 1, 231 % 8},
       // 100,254 due: 12,531 cycles dropped, 14 played, ending where all of them would.
       {"a backlog of a hundred thousand steps", 100000, 99999, 1, 256, 14, 1, 100254 % 8},
       {"steps shrunk to nothing", 100000, 99999, 0, 256, 15, 0, 100255 % 8},
@@ -208,7 +264,9 @@ TEST_F(StepBacklog, AStepThatShrankLeavesABacklogOfWholeCycles) {
     Work(1);  // step 0 plays
     Work(c.counted - 1);
     PlayedSteps();
-    Retime(c.newLength);
+    host.timing.samplesPerTick = c.newLength;
+    m->gvals = GlobalValues{0, 0, 0, 255, 255, 255, 255, 255, 255};
+    m->ProcessTick();
     Work(c.block);
     EXPECT_EQ(PlayedSteps().size(), c.played);
     EXPECT_EQ(m->sampleCount, c.countAfter);

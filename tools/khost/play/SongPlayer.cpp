@@ -128,8 +128,7 @@ class Player {
         return false;
       }
       machines_.push_back(m);
-      followers_.push_back(
-          sm.builtin ? std::nullopt : tessary::StepFollower::For(m->Desc(), file_.samplesPerTick));
+      followers_.push_back(sm.builtin ? std::nullopt : tessary::StepFollower::For(m->Desc()));
       if (auto& f = followers_.back()) {
         if (sm.tracks > 0) f->SetTrackCount(sm.tracks);
         if (NamesATarget(sm.savedData)) f->LoadedSavedTargets();
@@ -203,7 +202,7 @@ class Player {
                      ", channel " + Decimal(e.channel));
         m.MidiNote(e.channel, e.note, e.velocity);
         Followed(e.machine, Collect(m), [&](tessary::StepFollower& f) {
-          return f.MidiNote(e.channel, e.note, e.velocity);
+          return f.MidiNote(e.channel, e.note, e.velocity, song_.Timing().samplesPerTick);
         });
         break;
       }
@@ -254,7 +253,9 @@ class Player {
         HostValue(m, p, global ? v.index : globals + v.index, v.track, v.value, false);
       }
     }
-    Followed(i, Collect(m), [&](tessary::StepFollower& f) { return f.Tick(frame); });
+    Followed(i, Collect(m), [&](tessary::StepFollower& f) {
+      return f.Tick(frame, song_.Timing().samplesPerTick);
+    });
   }
 
   // The entries that the last call into a machine led to, and the steps of that machine they

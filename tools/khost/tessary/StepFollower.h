@@ -1,14 +1,16 @@
 // The machine's step clock as khost follows it from outside: given every call the host makes into
-// one machine (track counts, attributes, ticks with their values, work blocks, MIDI notes), it says
-// which of the machine's own steps each call played and where playback started and stopped. The
-// machine shows none of this through its interface: what a step sends is a note and a velocity,
-// not the step's number. So the player labels the steps it sees with what this account says, and
-// checks the two against each other: a call whose steps reach other machines must have played as
-// many steps as khost saw reach them.
+// one machine (track counts, attributes, ticks with their values and tempo, work blocks, MIDI
+// notes), it says which of the machine's own steps each call played and where playback started
+// and stopped. The machine shows none of this through its interface: what a step sends is a note
+// and a velocity, not the step's number. So the player labels the steps it sees with what this
+// account says, and checks the two against each other: a call whose steps reach other machines
+// must have played as many steps as khost saw reach them.
 //
-// The account keeps the state the machine's clock keeps (its track count, the step table's notes,
-// the clock's fields and settings) and changes it by the same rules, from the same bytes the
-// machine was given.
+// The account is the clock as designed, written apart from the machine's code so that it can
+// judge it: the tick's intake, the work call's loop of passes (one due step each) and the MIDI
+// keys, rule by rule. Where the design leaves a case open, or the machine mends one on purpose,
+// the account says so in one named place each (StepFollower.cpp, "What the machine chose"), so
+// that every departure can be read in a single list.
 #pragma once
 
 #include <cstdint>
@@ -45,10 +47,19 @@ struct FollowedCall {
   bool intoSavedTargets = false;
 };
 
+// The clock's fields after a call, for tests that hold the machine's beside them.
+struct ClockState {
+  bool playing = false;
+  std::int32_t curStep = -1;
+  std::int32_t sampleCount = 0;
+  std::int32_t samplesPerStep = 0;
+};
+
 class StepFollower {
  public:
-  // None when `desc` lacks a parameter the clock is steered by: not this machine.
-  static std::optional<StepFollower> For(const MachineDesc& desc, std::int32_t samplesPerTick);
+  // None when `desc` lacks a parameter the clock is steered by: not this machine. The settings
+  // start at the defaults of `desc`'s descriptors.
+  static std::optional<StepFollower> For(const MachineDesc& desc);
 
   // The machine was created with saved data naming a target: until the lookup, steps go nowhere.
   void LoadedSavedTargets() { savedTargetsWaiting_ = true; }
@@ -58,10 +69,22 @@ class StepFollower {
 
   void SetTrackCount(std::int32_t count);
   void SetAttribute(int index, std::int32_t value);
-  // The values of one tick, as the machine's blocks held them when its ProcessTick was called.
-  FollowedCall Tick(const ValueFrame& frame);
-  FollowedCall Work(std::int32_t samples);
-  FollowedCall MidiNote(std::int32_t channel, std::int32_t note, std::int32_t velocity);
+  // The values of one tick, as the machine's blocks held them when its ProcessTick was called,
+  // and the samples a tick lasted in the host's timing record then.
+  FollowedCall Tick(const ValueFrame& frame, std::int32_t samplesPerTick);
+  // `fromInsideACall`: a target called the machine's work from inside one of its own calls.
+  FollowedCall Work(std::int32_t samples, bool fromInsideACall = false);
+  // `samplesPerTick`: the host's timing record at the call.
+  FollowedCall MidiNote(std::int32_t channel, std::int32_t note, std::int32_t velocity,
+                        std::int32_t samplesPerTick);
+
+  ClockState Clock() const;
+  // The note byte step `step` holds (an off step's is 255); within the track count.
+  std::int32_t Note(std::int32_t step) const {
+    return stepNote_.at(static_cast<std::size_t>(step));
+  }
+  // The note a played step sends: its own, or for an off step what 'off' Mode makes of it.
+  std::int32_t SentNote(std::int32_t step) const;
 
  private:
   struct Positions {
@@ -70,27 +93,29 @@ class StepFollower {
     int note = -1;     // among the track parameters
     int midiChannel = -1;
   };
-  StepFollower(const MachineDesc& desc, const Positions& at, std::int32_t samplesPerTick);
+  StepFollower(const MachineDesc& desc, const Positions& at);
 
-  std::int32_t ActiveSteps() const;
-  std::int64_t DropRepeatedCycles(std::int64_t count, std::int64_t period) const;
+  std::int32_t Tracks() const;
   // The value of global parameter `index` in the tick's block, or nothing for its no-value code.
   std::optional<std::int32_t> Global(const ValueFrame& frame, int index) const;
-  void Advance(std::int64_t count, FollowedCall& call);
+  // One pass of the work call's loop: the next step, or none when playback stops (or had).
+  void Pass(FollowedCall& call);
+  // The passes that the exceptions for a long backlog leave to be played.
+  std::int64_t PassesPlayed(std::int64_t owed) const;
 
   MachineDesc desc_;
   BlockLayout layout_;
   Positions at_;
-  std::int32_t samplesPerTick_;
 
   std::int32_t numTracks_ = -1;
   std::vector<std::int32_t> stepNote_;
   std::int32_t midiChannel_ = 0;
-  std::int32_t stepLen_ = 1, stepDiv_ = 1, samplesPerStep_ = 0, stepCount_ = 128;
+  std::int32_t stepLen_ = 0, stepDiv_ = 0, samplesPerStep_ = 0, stepCount_ = 0;
   std::int32_t offHandling_ = 0;
-  bool looping_ = true, dotsOff_ = false;
+  bool looping_ = false, dotsOff_ = false;
   bool playing_ = false, firstWork_ = true, stepTimed_ = false;
-  std::int32_t curStep_ = -1, sampleCount_ = 0;
+  std::int32_t curStep_ = -1;
+  std::int64_t sampleCount_ = 0;  // 64 bits: see StepFollower.cpp
   bool savedTargetsWaiting_ = false;
 };
 
