@@ -1,10 +1,9 @@
 #include "PlayCommands.h"
 
-#include "cli/Writable.h"
-
 #include <fstream>
 #include <ostream>
 
+#include "cli/Writable.h"
 #include "play/DemoSong.h"
 #include "play/PianoRoll.h"
 #include "play/SongFile.h"

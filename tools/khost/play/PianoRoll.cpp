@@ -85,7 +85,8 @@ class Picture {
     // Up to 16 pixels a tick within 1200, but a few ticks get at least 400 pixels, for their
     // labels, and the ticks span the title's width at least, so that the grid fills the picture.
     const int ticks = std::max(to_ - from_, 1);
-    const int titleWidth = static_cast<int>(Title().size()) * 36 / 5;  // 12 pixels high
+    // About 7.2 pixels a character of the 12-pixel title.
+    const int titleWidth = static_cast<int>(Title().size()) * 36 / 5;
     pixelsPerTick_ = std::max({2, std::min(16, 1200 / ticks), std::min(80, 400 / ticks),
                                (titleWidth + ticks - 1) / ticks});
     CollectMarks();

@@ -58,11 +58,16 @@ Timeline Fixture() {
   t.samplesPerTick = 100;
   t.blockSize = 100;
   t.ticks = 8;
-  t.entries = {Value(0, 1, "Note", -1, kNote, 81),      Value(0, 1, "Velocity", 0, kByte, 100),
-               Value(100, 2, "Note", 1, kNote, 85),     Value(150, 3, "Velocity", 0, kByte, 50),
-               Value(200, 4, "Note", 1, kNote, 255),    Event(3, "at tick 3"),
-               Value(500, 5, "Note", -1, kNote, 83),    Value(500, 5, "Velocity", 0, kByte, 200),
-               Event(7, "at tick 7"),                   Event(8, "host noticed: at the end")};
+  t.entries = {Value(0, 1, "Note", -1, kNote, 81),
+               Value(0, 1, "Velocity", 0, kByte, 100),
+               Value(100, 2, "Note", 1, kNote, 85),
+               Value(150, 3, "Velocity", 0, kByte, 50),
+               Value(200, 4, "Note", 1, kNote, 255),
+               Event(3, "at tick 3"),
+               Value(500, 5, "Note", -1, kNote, 83),
+               Value(500, 5, "Velocity", 0, kByte, 200),
+               Event(7, "at tick 7"),
+               Event(8, "host noticed: at the end")};
   return t;
 }
 
@@ -87,7 +92,9 @@ TEST(TimelineRangeTest, RendersHearTheTicksAsASongOfTheirOwn) {
     const char* heard;
   } cases[] = {
       // A velocity alone sets the level of every note that sounds.
-      {{0, -1}, 8, "0..500 81 at 500, 150: 250\n100..200 85 at 1000, 150: 250\n500..800 83 at 1000\n"},
+      {{0, -1},
+       8,
+       "0..500 81 at 500, 150: 250\n100..200 85 at 1000, 150: 250\n500..800 83 at 1000\n"},
       // C-5 sounds into the range at the level it had reached; E-5 ended where the range begins.
       {{2, 6}, 4, "0..300 81 at 250\n300..400 83 at 1000\n"},
       {{1, 2}, 1, "0..100 81 at 500, 50: 250\n0..100 85 at 1000, 50: 250\n"},
@@ -110,8 +117,8 @@ TEST(TimelineRangeTest, ThePrintedTimelineHoldsTheTicksShownAndTheSongsEnd) {
   for (const TimelineEntry& e : part.entries)
     kept.push_back(std::to_string(e.sample) + " " +
                    (e.kind == TimelineEntry::Kind::kEvent ? e.text : e.parameter));
-  EXPECT_EQ(kept, (std::vector<std::string>{"200 Note", "300 at tick 3", "500 Note",
-                                            "500 Velocity", "800 host noticed: at the end"}));
+  EXPECT_EQ(kept, (std::vector<std::string>{"200 Note", "300 at tick 3", "500 Note", "500 Velocity",
+                                            "800 host noticed: at the end"}));
   EXPECT_EQ(part.ticks, 8);
   std::ostringstream text;
   PrintTimeline(part, text);
