@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -130,6 +131,11 @@ int Validate(ValidateCommand& command, std::ostream& out, std::ostream& err) {
   if (command.sequence.empty()) {
     code = RunValidate(subject, options, lines, &run);
   } else {
+    std::error_code failed;
+    if (std::filesystem::is_directory(command.sequence, failed)) {
+      err << "khost: " << command.sequence << ": is a folder, not a file of host calls\n";
+      return 1;
+    }
     std::ifstream in(command.sequence, std::ios::binary);
     if (!in) {
       err << "khost: " << command.sequence << ": cannot be read\n";

@@ -2,6 +2,7 @@
 // lists and reports for programs, its one-line errors, and what every command answers to --version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +23,9 @@ namespace {
 
 std::string Beside(const std::string& stem) { return BesideExecutable(stem + LibrarySuffix()); }
 
-// The song file the cases below name, written for the case that gives its text.
-constexpr char kSong[] = "khost-cli-test-song.json";
+// Stands for the song file of a case that gives its text: one of its own, written for the case
+// (the cases may run at once, each in a process of its own).
+constexpr char kSong[] = "SONG";
 // Seq, the machine library beside this program, and Synth.
 constexpr char kPlayable[] = R"({"ticks": 2, "machines": [{"name": "Seq"},
   {"name": "Synth", "builtin": "Synth"}]})";
@@ -42,9 +44,12 @@ class CliErrorTest : public ::testing::TestWithParam<FailCase> {};
 // Nothing reaches standard output: a song's errors are found before it plays.
 TEST_P(CliErrorTest, FailsWithOneLineOnStandardError) {
   const FailCase& c = GetParam();
-  if (c.song) std::ofstream(kSong, std::ios::binary) << c.song;
-  const CliRun r = RunKhost(c.args);
-  if (c.song) std::remove(kSong);
+  const std::string song = std::string("khost-cli-test-") + c.name + ".json";
+  std::vector<std::string> args = c.args;
+  std::replace(args.begin(), args.end(), std::string(kSong), song);
+  if (c.song) std::ofstream(song, std::ios::binary) << c.song;
+  const CliRun r = RunKhost(args);
+  if (c.song) std::remove(song.c_str());
   EXPECT_NE(r.code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -87,7 +92,8 @@ std::vector<FailCase> FailCases() {
       FailCase{"SongIsAFolder", {"play", "."}, ".: is a folder, not a song file"},
       FailCase{"AssignChoosesNoMachineOfTheSong",
                {"play", kSong},
-               "khost-cli-test-song.json:2: events[0].assign.choose: unknown machine \"Snyth\"",
+               "AssignChoosesNoMachineOfTheSong.json:2: events[0].assign.choose: unknown machine "
+               "\"Snyth\"",
                R"({"ticks": 2, "machines": [{"name": "Seq"}, {"name": "Synth", "builtin": "Synth"}],
                    "events": [{"tick": 1, "assign": {"machine": "Seq", "choose": "Snyth", "press": "OK"}}]})"},
       FailCase{"PictureIntoAMissingFolder",
@@ -113,6 +119,9 @@ std::vector<FailCase> FailCases() {
                {"validate", BesideExecutable(tessary::LibraryFile()), "--only",
                 "description.counts", "--report", "khost-no-such-folder/report.xml"},
                "cannot write khost-no-such-folder/report.xml: "},
+      FailCase{"SequenceIsAFolder",
+               {"validate", BesideExecutable(tessary::LibraryFile()), "--sequence", "."},
+               ".: is a folder, not a file of host calls"},
       FailCase{"TextsAtTooManyTracks",
                {"describe", "--tracks", "129", BesideExecutable(tessary::LibraryFile())},
                "--tracks 129: the machine takes 1 to 128 tracks"},
