@@ -54,12 +54,16 @@ int Play(const SongFile& song, const Output& o, RenderOptions render, std::ostre
   }
   const bool pictureOut = o.picture == kStandardOutput;
   std::ostream& text = pictureOut || TakesStandardOutput(render) ? err : out;
-  const Timeline shown = EntriesOfTicks(timeline, render.range);
+  // The whole song's timeline, which may be long, is printed and rendered as it stands.
+  const bool whole = render.range.from == 0 && render.range.to == timeline.ticks;
+  Timeline part;
+  if (!whole) part = EntriesOfTicks(timeline, render.range);
   if (o.json)
-    PrintTimelineJson(shown, text);
+    PrintTimelineJson(whole ? timeline : part, text);
   else
-    PrintTimeline(shown, text);
-  if (!WriteRenders(TicksAsSong(timeline, render.range), render, o.json, out, text, err)) return 1;
+    PrintTimeline(whole ? timeline : part, text);
+  if (!whole) part = TicksAsSong(timeline, render.range);
+  if (!WriteRenders(whole ? timeline : part, render, o.json, out, text, err)) return 1;
   if (o.picture.empty()) return 0;
   const std::string roll = o.machine.empty() ? FirstMachineWithNotes(timeline) : o.machine;
   if (roll.empty()) {

@@ -8,6 +8,11 @@
 namespace khost {
 namespace {
 
+// Where a tick begins: every tick of the song is samplesPerTick long.
+std::int64_t FirstSampleOf(const Timeline& t, int tick) {
+  return std::int64_t{tick} * t.samplesPerTick;
+}
+
 bool Whole(const Timeline& t, TickRange range) {
   return range.from == 0 && (range.to < 0 || range.to == t.ticks);
 }
@@ -50,8 +55,7 @@ Timeline EntriesOfTicks(const Timeline& t, TickRange range) {
 Timeline TicksAsSong(const Timeline& t, TickRange range) {
   if (Whole(t, range)) return t;
   if (range.to < 0) range.to = t.ticks;
-  const std::int64_t first = std::int64_t{range.from} * t.samplesPerTick;
-  const std::int64_t last = std::int64_t{range.to} * t.samplesPerTick;
+  const std::int64_t first = FirstSampleOf(t, range.from), last = FirstSampleOf(t, range.to);
   Timeline part = t;
   part.song = t.song + " from tick " + Decimal(range.from) + " up to tick " + Decimal(range.to);
   part.ticks = range.to - range.from;
