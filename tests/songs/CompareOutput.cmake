@@ -1,8 +1,8 @@
 # Runs PROGRAM (through EMULATOR when given) with ARGS (separated by |) in WORKDIR and compares what
-# it prints with the file GOLDEN; with PICTURE and GOLDEN_PICTURE, also the file it wrote. A Windows
-# program writes \r\n, which is compared as \n. On a difference the output is kept beside the
-# golden name in WORKDIR, for a diff. With BINARY, the output must be GOLDEN's bytes, \r and all:
-# it is compared as files, since CMake's strings drop the \r of a line end. With the environment
+# it prints with the file GOLDEN; with PICTURE and GOLDEN_PICTURE, also the file it wrote. A \r\n
+# is compared as \n. On a difference the output is kept beside the golden name in WORKDIR, for a
+# diff. With BINARY, the output must be GOLDEN's bytes, line ends and all: it is compared as files,
+# since CMake's strings drop the \r of a line end. With the environment
 # variable KT_UPDATE_GOLDEN set, what it prints and draws becomes the golden files instead.
 string(REPLACE "|" ";" args "${ARGS}")
 if(BINARY)

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -10,6 +11,7 @@
 
 #include "PlayCommands.h"
 #include "cli/DescribeJson.h"
+#include "cli/Writable.h"
 #include "host/Hex.h"
 #include "khost/Library.h"
 #include "khost/Validate.h"
@@ -34,14 +36,29 @@ void PrintParams(const char* heading, const std::vector<ParamDesc>& params, int 
   }
 }
 
-int Describe(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+struct DescribeCommand {
+  std::string library;
+  bool json = false;
+  int tracks = 0;  // the track count the texts are asked at; 0: the machine's least
+};
+
+int Describe(const DescribeCommand& command, std::ostream& out, std::ostream& err) {
+  const std::string& path = command.library;
+  const bool json = command.json;
   std::string error;
   std::shared_ptr<Library> lib = Library::Open(path, error);
   if (!lib) {
     err << "khost: " << error << "\n";
     return 1;
   }
-  const ValueTexts texts = AskValueTexts(lib);
+  const MachineDesc& d = lib->Description();
+  const int least = std::max(d.trackMin, 1), most = std::max(d.trackMax, least);
+  if (command.tracks != 0 && (command.tracks < least || command.tracks > most)) {
+    err << "khost: --tracks " << command.tracks << ": the machine takes " << least << " to " << most
+        << " tracks\n";
+    return 2;
+  }
+  const ValueTexts texts = AskValueTexts(lib, command.tracks);
   if (json) {
     PrintDescriptionJson(path, lib->Description(), texts, out);
     return 0;
@@ -80,6 +97,11 @@ int Validate(ValidateCommand& command, std::ostream& out, std::ostream& err) {
     options.callLimit = std::chrono::milliseconds(
         std::max<long long>(1, static_cast<long long>(command.callLimit * 1000.0 + 0.5)));
   if (command.progress) options.progress = &err;
+  std::string why;
+  if (!command.report.empty() && !CanWrite(command.report, why)) {
+    err << "khost: cannot write " << command.report << ": " << why << " (nothing was run)\n";
+    return 1;
+  }
   const std::vector<std::string> unknown = UnknownChecks(options);
   if (!unknown.empty()) {
     err << "khost: no check or group is named '" << unknown[0]
@@ -109,6 +131,11 @@ int Validate(ValidateCommand& command, std::ostream& out, std::ostream& err) {
   if (command.sequence.empty()) {
     code = RunValidate(subject, options, lines, &run);
   } else {
+    std::error_code failed;
+    if (std::filesystem::is_directory(command.sequence, failed)) {
+      err << "khost: " << command.sequence << ": is a folder, not a file of host calls\n";
+      return 1;
+    }
     std::ifstream in(command.sequence, std::ios::binary);
     if (!in) {
       err << "khost: " << command.sequence << ": cannot be read\n";
@@ -162,11 +189,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // Windows default reads "/tmp/song.json" as one); subcommands inherit this.
   app.allow_windows_style_options(false);
   app.require_subcommand(1);
-  std::string library;
-  bool describeJson = false;
+  DescribeCommand d;
   CLI::App* describe = app.add_subcommand("describe", "print a library's machine description");
-  describe->add_option("LIBRARY", library, "path of the machine library")->required();
-  describe->add_flag("--json", describeJson, "print it as one JSON object, for programs");
+  describe->add_option("LIBRARY", d.library, "path of the machine library")->required();
+  describe->add_flag("--json", d.json, "print it as one JSON object, for programs");
+  describe->add_option("--tracks", d.tracks,
+                       "the track count at which the machine's value texts are asked (default"
+                       " its least)");
   PlayCommands play;
   AddPlayCommands(app, play);
   ValidateCommand v;
@@ -219,7 +248,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "khost: " << e.what() << "\n";
     return 2;
   }
-  if (*describe) return Describe(library, describeJson, out, err);
+  if (*describe) return Describe(d, out, err);
   if (*validate) return Validate(v, out, err);
   if (const int code = RunPlayCommands(play, out, err); code >= 0) return code;
   return 2;

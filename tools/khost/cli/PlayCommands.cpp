@@ -1,36 +1,20 @@
 #include "PlayCommands.h"
 
 #include <fstream>
-#include <iostream>
 #include <ostream>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "cli/Writable.h"
 #include "play/DemoSong.h"
 #include "play/PianoRoll.h"
 #include "play/SongFile.h"
 #include "play/SongPlayer.h"
 #include "play/TimelineJson.h"
+#include "play/TimelineRange.h"
 
 namespace khost {
 namespace {
 
 constexpr char kDemoPicture[] = "demo-piano-roll.svg";
-
-// A picture written to the process's own standard output keeps its bytes on Windows too.
-void BinaryOutput(std::ostream& out) {
-#ifdef _WIN32
-  if (&out == &std::cout) {
-    std::cout.flush();
-    _setmode(_fileno(stdout), _O_BINARY);
-  }
-#else
-  (void)out;
-#endif
-}
 
 struct Output {
   std::string picture;  // empty: none; kStandardOutput: the picture alone goes to `out`
@@ -38,29 +22,48 @@ struct Output {
   bool json = false;
 };
 
+// The files to write, before anything plays: a path that cannot be written plays nothing.
+bool CheckOutputFiles(const Output& o, const RenderOptions& render, std::ostream& err) {
+  for (const std::string* path : {&o.picture, &render.wav, &render.mid, &render.notes}) {
+    std::string why;
+    if (!path->empty() && *path != kStandardOutput && !CanWrite(*path, why)) {
+      err << "khost: cannot write " << *path << ": " << why << " (nothing was played)\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Reads the whole song before anything runs: a bad file plays nothing. With the picture (or a
 // sound, MIDI or notes file) on standard output, the timeline goes to standard error, so that
-// nothing else is mixed into it.
+// nothing else is mixed into it. --from and --to choose the ticks that the timeline, the renders
+// and the picture show.
 int Play(const SongFile& song, const Output& o, RenderOptions render, std::ostream& out,
          std::ostream& err) {
   if (!CheckRenderOptions(render, o.picture == kStandardOutput, err)) return 2;
-  Timeline timeline;
   std::string error;
+  if (!CheckTickRange(song.ticks, render.range, error)) {
+    err << "khost: " << error << "\n";
+    return 2;
+  }
+  if (!CheckOutputFiles(o, render, err)) return 1;
+  Timeline timeline;
   if (!PlaySong(song, timeline, error)) {
     err << "khost: " << error << "\n";
     return 1;
   }
-  if (!CheckTickRange(timeline, render.range, error)) {
-    err << "khost: " << error << "\n";
-    return 2;
-  }
   const bool pictureOut = o.picture == kStandardOutput;
   std::ostream& text = pictureOut || TakesStandardOutput(render) ? err : out;
+  // The whole song's timeline, which may be long, is printed and rendered as it stands.
+  const bool whole = render.range.from == 0 && render.range.to == timeline.ticks;
+  Timeline part;
+  if (!whole) part = EntriesOfTicks(timeline, render.range);
   if (o.json)
-    PrintTimelineJson(timeline, text);
+    PrintTimelineJson(whole ? timeline : part, text);
   else
-    PrintTimeline(timeline, text);
-  if (!WriteRenders(timeline, render, o.json, out, text, err)) return 1;
+    PrintTimeline(whole ? timeline : part, text);
+  if (!whole) part = TicksAsSong(timeline, render.range);
+  if (!WriteRenders(whole ? timeline : part, render, o.json, out, text, err)) return 1;
   if (o.picture.empty()) return 0;
   const std::string roll = o.machine.empty() ? FirstMachineWithNotes(timeline) : o.machine;
   if (roll.empty()) {
@@ -71,7 +74,6 @@ int Play(const SongFile& song, const Output& o, RenderOptions render, std::ostre
     return 0;
   }
   if (pictureOut) {
-    BinaryOutput(out);
     out << PianoRollSvg(timeline, roll, render.range);
     if (out.flush()) return 0;
     err << "khost: cannot write the piano roll to standard output\n";

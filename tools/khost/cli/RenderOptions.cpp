@@ -36,9 +36,10 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o) {
   command.add_option(
       "--notes", o.notes,
       "write the notes the target machines received as text (- for standard output)");
-  command.add_option("--from", o.range.from, "the first tick the piano roll draws (default 0)");
-  command.add_option("--to", o.range.to,
-                     "the tick before which the piano roll ends (default the song's end)");
+  command.add_option("--from", o.range.from,
+                     "the first tick that the timeline, the files and the piano roll show"
+                     " (default 0; the song still plays from its start)");
+  command.add_option("--to", o.range.to, "the tick before which they end (default the song's end)");
 }
 
 bool TakesStandardOutput(const RenderOptions& o) {

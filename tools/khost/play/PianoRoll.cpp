@@ -81,11 +81,14 @@ class Picture {
       : t_(t), machine_(machine), from_(range.from), to_(range.to < 0 ? t.ticks : range.to) {
     first_ = std::int64_t{from_} * t.samplesPerTick;
     last_ = std::int64_t{to_} * t.samplesPerTick;
-    // Up to 16 pixels a tick within 1200, but a few ticks get at least 400 pixels, for their
-    // labels.
-    const int ticks = std::max(to_ - from_, 1);
-    pixelsPerTick_ = std::max({2, std::min(16, 1200 / ticks), std::min(80, 400 / ticks)});
     CollectBars();
+    // Up to 16 pixels a tick within 1200, but a few ticks get at least 400 pixels, for their
+    // labels, and the ticks span the title's width at least, so that the grid fills the picture.
+    const int ticks = std::max(to_ - from_, 1);
+    // About 7.2 pixels a character of the 12-pixel title.
+    const int titleWidth = static_cast<int>(Title().size()) * 36 / 5;
+    pixelsPerTick_ = std::max({2, std::min(16, 1200 / ticks), std::min(80, 400 / ticks),
+                               (titleWidth + ticks - 1) / ticks});
     CollectMarks();
   }
 
@@ -102,9 +105,7 @@ class Picture {
     ++high;
     const int rows = high - low + 1;
     const int gridRight = kLeft + (to_ - from_) * pixelsPerTick_;
-    // Wide enough for the title too (12 pixels high, about 7.2 pixels a character).
-    const int width =
-        std::max(gridRight + kRight, kLeft + static_cast<int>(Title().size()) * 36 / 5 + kRight);
+    const int width = gridRight + kRight;
     const int markRows = LayOutMarks(width);
     const int gridTop = kTitle + kBarLabels + markRows * kMarkRow;
     const int gridBottom = gridTop + rows * kRowHeight;
@@ -363,17 +364,6 @@ std::string FirstMachineWithNotes(const Timeline& timeline) {
         e.from != "host")
       return e.machine;
   return "";
-}
-
-bool CheckTickRange(const Timeline& timeline, TickRange& range, std::string& error) {
-  if (range.to < 0) range.to = timeline.ticks;
-  if (range.from < 0 || range.from >= range.to || range.to > timeline.ticks) {
-    error = "--from " + Decimal(range.from) + " --to " + Decimal(range.to) +
-            ": the ticks to draw must lie within the song's 0 to " + Decimal(timeline.ticks) +
-            ", --from before --to";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace khost

@@ -7,12 +7,6 @@
 
 namespace khost {
 
-// The ticks to draw: from `from` up to (not including) `to`; -1 is the song's end.
-struct TickRange {
-  int from = 0;
-  int to = -1;
-};
-
 // The notes are those of NotesOf (play/ReceivedNotes.h); each is shaded by its velocity, which
 // also stands on the note where there is room, and in the velocity lane below the notes. Above the
 // notes: the host's global values and MIDI keys for the song's other machines, and assign steps,
@@ -23,8 +17,5 @@ std::string PianoRollSvg(const Timeline& timeline, const std::string& machine,
 
 // The first machine that received a note value from another machine, or "" when none did.
 std::string FirstMachineWithNotes(const Timeline& timeline);
-
-// The range as given, or why it is none: `from` before `to`, both within the song.
-bool CheckTickRange(const Timeline& timeline, TickRange& range, std::string& error);
 
 }  // namespace khost

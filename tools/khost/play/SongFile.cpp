@@ -1,6 +1,7 @@
 #include "play/SongFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -25,9 +26,10 @@ bool HasLibrarySuffix(const std::string& path) {
   return endsWith(".dll") || endsWith(".so");
 }
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
 bool IsAbsolute(const std::string& path) {
-  return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
-         (path.size() > 1 && path[1] == ':');
+  return (!path.empty() && IsSeparator(path[0])) || (path.size() > 1 && path[1] == ':');
 }
 
 class Reader {
@@ -107,7 +109,8 @@ class Reader {
       machine.libraryPath = Name(*l, where);
       if (!HasLibrarySuffix(machine.libraryPath)) machine.libraryPath += LibrarySuffix();
       if (!IsAbsolute(machine.libraryPath) && !folder_.empty())
-        machine.libraryPath = folder_ + "/" + machine.libraryPath;
+        machine.libraryPath =
+            folder_ + (IsSeparator(folder_.back()) ? "" : "/") + machine.libraryPath;
     } else {
       machine.libraryPath = BesideExecutable(tessary::LibraryFile());
     }
@@ -297,7 +300,7 @@ class Reader {
       e.machine = LibraryMachineNamed(Required(*s, p, "machine"), MemberPath(p, "machine"),
                                       "assignment dialog");
       if (const Json* c = Member(*s, "choose"))
-        e.assign.machine = Name(*c, MemberPath(p, "choose"));
+        e.assign.machine = song_.machines[MachineNamed(*c, MemberPath(p, "choose"))].name;
       auto entry = [&](const char* key, std::optional<std::string>& into) {
         const Json* v = Member(*s, key);
         if (!v) return;
@@ -375,6 +378,11 @@ bool ParseSongText(const std::string& text, const std::string& name, const std::
 }
 
 bool LoadSongFile(const std::string& path, SongFile& song, std::string& error) {
+  std::error_code failed;
+  if (std::filesystem::is_directory(path, failed)) {
+    error = path + ": is a folder, not a song file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot be read";
@@ -382,8 +390,10 @@ bool LoadSongFile(const std::string& path, SongFile& song, std::string& error) {
   }
   std::ostringstream text;
   text << in.rdbuf();
+  // The song's own folder, "." for the current one: a library it names is found beside it, not
+  // on the system's search path.
   const std::size_t cut = path.find_last_of("/\\");
-  const std::string folder = cut == std::string::npos ? "" : path.substr(0, cut);
+  const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
   return ParseSongText(text.str(), path, folder, song, error);
 }
 

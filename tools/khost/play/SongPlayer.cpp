@@ -224,10 +224,13 @@ class Player {
         Collect(m);
         break;
       }
-      case SongEvent::Kind::kSave:
-        Happened(m, "host", "saved data " + Hex(m.SaveMachineData()));
+      case SongEvent::Kind::kSave: {
+        std::vector<std::uint8_t> saved = m.SaveMachineData();
+        Happened(m, "host", "saved data " + Hex(saved));
+        timeline_.entries.back().savedData = std::move(saved);
         Collect(m);
         break;
+      }
     }
   }
 

@@ -58,7 +58,11 @@ void PrintTimeline(const Timeline& t, std::ostream& out) {
     out << " (" << Decimal(t.sampleRate) << " Hz, " << Decimal(t.beatsPerMinute) << " BPM, "
         << Decimal(t.ticksPerBeat) << " ticks a beat)";
   out << "; work blocks of at most " << Decimal(t.blockSize) << " samples; " << Decimal(t.ticks)
-      << " ticks\n"
+      << " ticks";
+  const int shownTo = t.shown.to < 0 ? t.ticks : t.shown.to;
+  if (t.shown.from != 0 || shownTo != t.ticks)
+    out << ", shown from tick " << Decimal(t.shown.from) << " up to tick " << Decimal(shownTo);
+  out << "\n"
       << "sample: the first sample of the tick, or of the work block in which the value arrived\n"
       << "tick: - while the song is set up, before its first tick\n"
       << "step: the sending machine's own step (its track) that wrote the value, by khost's"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,25 @@ struct TimelineEntry {
   // kPlayback
   enum class Playback { kStarts, kStartsAgain, kStops } playback = Playback::kStarts;
   int startStep = -1;  // starts: the step it starts at
+
+  // kEvent of a save: the machine's saved data.
+  std::optional<std::vector<std::uint8_t>> savedData;
 };
 
 constexpr int kUnknownStep = -2;
+
+// Ticks from `from` up to (not including) `to`; -1 is the song's end.
+struct TickRange {
+  int from = 0;
+  int to = -1;
+};
 
 struct Timeline {
   std::string song;  // the song's file name, without its folder
   std::string comment;
   int sampleRate = 0, beatsPerMinute = 0, ticksPerBeat = 0;
   int samplesPerTick = 0, blockSize = 0, ticks = 0;
+  TickRange shown;  // the ticks whose entries it holds (`khost play --from --to`)
   std::vector<TimelineEntry> entries;
 };
 

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "host/Hex.h"
 #include "khost/Description.h"
 #include "play/JsonLines.h"
 #include "play/NoteNames.h"
@@ -43,7 +44,8 @@ Json Entry(const TimelineEntry& e) {
   j["sample"] = e.sample;
   j["tick"] = OrNull(e.tick);
   j["machine"] = JsonText(e.machine);
-  j["from"] = JsonText(e.from);
+  // "-" in the text: nothing sent it (a message box, a change of playback, a warning).
+  j["from"] = e.from == "-" ? Json(nullptr) : Json(JsonText(e.from));
   switch (e.kind) {
     case TimelineEntry::Kind::kValue: {
       j["step"] = OrNull(e.step);
@@ -70,6 +72,7 @@ Json Entry(const TimelineEntry& e) {
       break;
     case TimelineEntry::Kind::kEvent:
       j["text"] = JsonText(e.text);
+      j["savedData"] = e.savedData ? Json(HexBytes(*e.savedData)) : Json(nullptr);
       break;
   }
   return j;
@@ -84,12 +87,13 @@ void PrintTimelineJson(const Timeline& t, std::ostream& out) {
   song["comment"] = t.comment.empty() ? Json(nullptr) : Json(JsonText(t.comment));
   Json tempo;
   tempo["samplesPerTick"] = t.samplesPerTick;
-  tempo["sampleRate"] = t.beatsPerMinute > 0 ? Json(t.sampleRate) : Json(nullptr);
+  tempo["sampleRate"] = t.sampleRate;
   tempo["beatsPerMinute"] = t.beatsPerMinute > 0 ? Json(t.beatsPerMinute) : Json(nullptr);
   tempo["ticksPerBeat"] = t.beatsPerMinute > 0 ? Json(t.ticksPerBeat) : Json(nullptr);
   song["tempo"] = tempo;
   song["blockSize"] = t.blockSize;
   song["ticks"] = t.ticks;
+  song["ticksShown"] = {{"from", t.shown.from}, {"to", t.shown.to < 0 ? t.ticks : t.shown.to}};
   out << song.dump() << "\n";
   for (const TimelineEntry& e : t.entries) out << Entry(e).dump() << "\n";
 }

@@ -14,12 +14,12 @@ std::string Shown(const std::optional<std::string>& text) {
 
 }  // namespace
 
-ValueTexts AskValueTexts(const std::shared_ptr<Library>& library) {
+ValueTexts AskValueTexts(const std::shared_ptr<Library>& library, int tracks) {
   ValueTexts texts;
   Song song;
   MachineOptions options;
   const MachineDesc& d = library->Description();
-  options.tracks = d.trackMin > 0 ? d.trackMin : 1;
+  options.tracks = tracks > 0 ? tracks : d.trackMin > 0 ? d.trackMin : 1;
   texts.tracks = options.tracks;
   Machine* m = song.AddMachine(library, "Machine", options);
   if (!m) return texts;
@@ -45,8 +45,8 @@ void PrintValueTexts(const MachineDesc& d, const ValueTexts& texts, std::ostream
     return;
   }
   out << "value texts, with the track count at " << Decimal(texts.tracks)
-      << " and nothing else set (lowest, default, highest; for a switch 0, default, 1; - for "
-         "none)\n";
+      << " (--tracks N asks at N) and nothing else set (lowest, default, highest; for a switch 0,"
+         " default, 1; - for none)\n";
   for (std::size_t i = 0; i < texts.params.size(); ++i) {
     const ParamValueTexts& p = texts.params[i];
     out << "  [" << i << "] " << d.Param(static_cast<int>(i)).label << ":";

@@ -29,9 +29,9 @@ struct ValueTexts {
   std::vector<ParamValueTexts> params;  // by position, as TextForValue counts them
 };
 
-// Creates one machine of the library in a song of its own, with trackMin tracks (at least 1) and
-// nothing else, and asks its TextForValue for every parameter.
-ValueTexts AskValueTexts(const std::shared_ptr<Library>& library);
+// Creates one machine of the library in a song of its own, with `tracks` tracks (0: trackMin, at
+// least 1) and nothing else, and asks its TextForValue for every parameter.
+ValueTexts AskValueTexts(const std::shared_ptr<Library>& library, int tracks = 0);
 
 // The lines `khost describe` prints for them.
 void PrintValueTexts(const MachineDesc& desc, const ValueTexts& texts, std::ostream& out);

@@ -2,7 +2,9 @@
 // lists and reports for programs, its one-line errors, and what every command answers to --version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -21,19 +23,33 @@ namespace {
 
 std::string Beside(const std::string& stem) { return BesideExecutable(stem + LibrarySuffix()); }
 
+// Stands for the song file of a case that gives its text: one of its own, written for the case
+// (the cases may run at once, each in a process of its own).
+constexpr char kSong[] = "SONG";
+// Seq, the machine library beside this program, and Synth.
+constexpr char kPlayable[] = R"({"ticks": 2, "machines": [{"name": "Seq"},
+  {"name": "Synth", "builtin": "Synth"}]})";
+
 struct FailCase {
   const char* name;
   std::vector<std::string> args;
   const char* says;
+  const char* song = nullptr;  // the text of kSong, which the case plays
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class CliErrorTest : public ::testing::TestWithParam<FailCase> {};
 
+// Nothing reaches standard output: a song's errors are found before it plays.
 TEST_P(CliErrorTest, FailsWithOneLineOnStandardError) {
   const FailCase& c = GetParam();
-  const CliRun r = RunKhost(c.args);
+  const std::string song = std::string("khost-cli-test-") + c.name + ".json";
+  std::vector<std::string> args = c.args;
+  std::replace(args.begin(), args.end(), std::string(kSong), song);
+  if (c.song) std::ofstream(song, std::ios::binary) << c.song;
+  const CliRun r = RunKhost(args);
+  if (c.song) std::remove(song.c_str());
   EXPECT_NE(r.code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -41,38 +57,94 @@ TEST_P(CliErrorTest, FailsWithOneLineOnStandardError) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliErrorTest,
-    ::testing::Values(FailCase{"NoCommand", {}, "no command"},
-                      FailCase{"UnknownCommand", {"dance", "x"}, "unknown command 'dance'"},
-                      FailCase{"NoLibrary", {"describe"}, "LIBRARY is required"},
-                      FailCase{
-                          "MissingLibrary", {"describe", Beside("khost-missing")}, "cannot load"},
-                      FailCase{"NoEntryPoints",
-                               {"describe", Beside("khost-no-exports")},
-                               "does not export GetInfo and CreateMachine"},
-                      FailCase{"OnlyGetInfo",
-                               {"describe", Beside("khost-get-info-only")},
-                               "does not export CreateMachine"},
-                      // A path that begins with a slash is a path on Windows too, not an option.
-                      FailCase{"AbsoluteSongPath",
-                               {"play", "/khost-no-such-folder/song.json"},
-                               "/khost-no-such-folder/song.json: cannot be read"},
-                      FailCase{"AbsoluteLibraryPath",
-                               {"describe", "/khost-no-such-folder/machine"},
-                               "cannot load '/khost-no-such-folder/machine'"},
-                      // The validator's checks are named by id or group, each name checked.
-                      FailCase{"ValidateNoLibrary", {"validate"}, "validate needs a LIBRARY"},
-                      FailCase{"UnknownCheck",
-                               {"validate", "--only", "descriptions", Beside("khost-missing")},
-                               "no check or group is named 'descriptions'"},
-                      FailCase{"UnknownSkipped",
-                               {"validate", Beside("khost-missing"), "--skip", "threads.text"},
-                               "no check or group is named 'threads.text'"},
-                      FailCase{"NegativeCallLimit",
-                               {"validate", Beside("khost-missing"), "--call-limit", "-1"},
-                               "--call-limit must be a positive number of seconds"}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<FailCase> FailCases() {
+  std::vector<FailCase> cases = {
+      FailCase{"NoCommand", {}, "no command"},
+      FailCase{"UnknownCommand", {"dance", "x"}, "unknown command 'dance'"},
+      FailCase{"NoLibrary", {"describe"}, "LIBRARY is required"},
+      FailCase{"MissingLibrary", {"describe", Beside("khost-missing")}, "cannot load"},
+      FailCase{"NoEntryPoints",
+               {"describe", Beside("khost-no-exports")},
+               "does not export GetInfo and CreateMachine"},
+      FailCase{"OnlyGetInfo",
+               {"describe", Beside("khost-get-info-only")},
+               "does not export CreateMachine"},
+      // A path that begins with a slash is a path on Windows too, not an option.
+      FailCase{"AbsoluteSongPath",
+               {"play", "/khost-no-such-folder/song.json"},
+               "/khost-no-such-folder/song.json: cannot be read"},
+      FailCase{"AbsoluteLibraryPath",
+               {"describe", "/khost-no-such-folder/machine"},
+               "cannot load '/khost-no-such-folder/machine'"},
+      // The validator's checks are named by id or group, each name checked.
+      FailCase{"ValidateNoLibrary", {"validate"}, "validate needs a LIBRARY"},
+      FailCase{"UnknownCheck",
+               {"validate", "--only", "descriptions", Beside("khost-missing")},
+               "no check or group is named 'descriptions'"},
+      FailCase{"UnknownSkipped",
+               {"validate", Beside("khost-missing"), "--skip", "threads.text"},
+               "no check or group is named 'threads.text'"},
+      FailCase{"NegativeCallLimit",
+               {"validate", Beside("khost-missing"), "--call-limit", "-1"},
+               "--call-limit must be a positive number of seconds"},
+      // Before anything runs: the song, the machine an assign step chooses, every file to write,
+      // the ticks to show, the track count to ask texts at.
+      FailCase{"SongIsAFolder", {"play", "."}, ".: is a folder, not a song file"},
+      FailCase{"AssignChoosesNoMachineOfTheSong",
+               {"play", kSong},
+               "AssignChoosesNoMachineOfTheSong.json:2: events[0].assign.choose: unknown machine "
+               "\"Snyth\"",
+               R"({"ticks": 2, "machines": [{"name": "Seq"}, {"name": "Synth", "builtin": "Synth"}],
+                   "events": [{"tick": 1, "assign": {"machine": "Seq", "choose": "Snyth", "press": "OK"}}]})"},
+      FailCase{"PictureIntoAMissingFolder",
+               {"play", kSong, "--svg", "khost-no-such-folder/roll.svg"},
+               "cannot write khost-no-such-folder/roll.svg: ",
+               kPlayable},
+      FailCase{"PictureOntoAFolder",
+               {"play", kSong, "--svg", "."},
+               "cannot write .: it is a folder (nothing was played)",
+               kPlayable},
+      FailCase{"NotesIntoAMissingFolder",
+               {"play", kSong, "--notes", "khost-no-such-folder/notes.txt", "--svg", "-"},
+               "cannot write khost-no-such-folder/notes.txt: ",
+               kPlayable},
+      FailCase{"DemoNotesIntoAMissingFolder",
+               {"demo", "--svg", "-", "--notes", "khost-no-such-folder/notes.txt"},
+               "cannot write khost-no-such-folder/notes.txt: "},
+      FailCase{"TicksBeyondTheSong",
+               {"play", kSong, "--from", "1", "--to", "3", "--svg", "khost-no-such-folder/r.svg"},
+               "--from 1 --to 3: the ticks to play out must lie within the song's 0 to 2",
+               kPlayable},
+      FailCase{"ReportIntoAMissingFolder",
+               {"validate", BesideExecutable(tessary::LibraryFile()), "--only",
+                "description.counts", "--report", "khost-no-such-folder/report.xml"},
+               "cannot write khost-no-such-folder/report.xml: "},
+      FailCase{"SequenceIsAFolder",
+               {"validate", BesideExecutable(tessary::LibraryFile()), "--sequence", "."},
+               ".: is a folder, not a file of host calls"},
+      FailCase{"TextsAtTooManyTracks",
+               {"describe", "--tracks", "129", BesideExecutable(tessary::LibraryFile())},
+               "--tracks 129: the machine takes 1 to 128 tracks"},
+      FailCase{"TextsAtNoTracks",
+               {"describe", BesideExecutable(tessary::LibraryFile()), "--tracks", "-1"},
+               "--tracks -1: the machine takes 1 to 128 tracks"},
+  };
+#ifndef _WIN32
+  // The Windows build refuses --wav and --mid before this, as it writes neither.
+  cases.push_back({"SoundIntoAMissingFolder",
+                   {"play", kSong, "--wav", "khost-no-such-folder/s.wav"},
+                   "cannot write khost-no-such-folder/s.wav: ",
+                   kPlayable});
+  cases.push_back({"MidiFileIntoAMissingFolder",
+                   {"play", kSong, "--mid", "khost-no-such-folder/s.mid", "--notes", "-"},
+                   "cannot write khost-no-such-folder/s.mid: ",
+                   kPlayable});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliErrorTest, ::testing::ValuesIn(FailCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliTest, DescriptionListsEveryField) {
   BuiltinSpec spec = BuiltinSpec::WithAttributes();
@@ -139,11 +211,76 @@ TEST(CliTest, ALibraryOfTheOtherPlatformSaysWhichKhostLoadsIt) {
     const CliRun r = RunKhost(args);
     EXPECT_EQ(r.code, 1) << args[0];
     EXPECT_EQ(r.out, "") << args[0];
-    EXPECT_NE(r.err.find("cannot load '" + library + "': " + says + "\n"), std::string::npos)
+    // A song's library is found beside the song: here, in the current folder.
+    const std::string opened = args[0] == "play" ? "./" + library : library;
+    EXPECT_NE(r.err.find("cannot load '" + opened + "': " + says + "\n"), std::string::npos)
         << args[0] << ": " << r.err;
   }
   std::remove(library.c_str());
   std::remove(song.c_str());
+}
+
+// A library that a song names by a relative path is the one beside the song, whichever folder
+// khost runs in: here a copy of the machine under a name found nowhere else.
+TEST(CliTest, ASongsLibraryIsFoundBesideTheSong) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::absolute("khost-cli-test-beside");
+  const fs::path before = fs::current_path();
+  fs::create_directories(folder / "inner");
+  fs::copy_file(BesideExecutable(tessary::LibraryFile()),
+                folder / (std::string("khost-beside") + LibrarySuffix()),
+                fs::copy_options::overwrite_existing);
+  std::ofstream(folder / "s.json", std::ios::binary)
+      << R"({"ticks": 1, "machines": [{"name": "Seq", "library": "khost-beside"}]})";
+  const struct {
+    fs::path runIn;
+    std::string song;
+  } cases[] = {
+      {folder, "s.json"},
+      {folder, "./s.json"},
+      {folder / "inner", "../s.json"},
+      {before, "khost-cli-test-beside/s.json"},
+      {before, (folder / "s.json").string()},
+  };
+  for (const auto& c : cases) {
+    fs::current_path(c.runIn);
+    const CliRun r = RunKhost({"play", c.song});
+    fs::current_path(before);
+    EXPECT_EQ(r.code, 0) << c.runIn << " " << c.song << ": " << r.err;
+    EXPECT_NE(r.out.find("khost play s.json\n"), std::string::npos) << r.out;
+  }
+  fs::remove_all(folder);
+}
+
+// The texts that depend on the track count are asked at the count given, which the output names.
+TEST(CliTest, DescribeAsksTheTextsAtTheTracksGiven) {
+  const std::string library = BesideExecutable(tessary::LibraryFile());
+  for (const int tracks : {1, 16, 128}) {
+    SCOPED_TRACE(tracks);
+    const std::string all = "All (" + std::to_string(tracks) + ")";
+    // Num Steps (2) at 1, default 128 and 128; Trigger (8) at 0, default 128 and 128.
+    const std::string lowest = tracks == 1 ? all : "1";
+    const CliRun json =
+        RunKhost({"describe", "--json", "--tracks", std::to_string(tracks), library});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const Json j = Json::parse(json.out);
+    EXPECT_EQ(j["textsAsked"], Json({{"tracks", tracks}}));
+    const Json& numSteps = j["parameters"][2]["texts"];
+    EXPECT_EQ(Json({numSteps["lowest"]["text"], numSteps["default"]["text"],
+                    numSteps["highest"]["text"]}),
+              Json({lowest, all, all}));
+    const Json& trigger = j["parameters"][8]["texts"];
+    EXPECT_EQ(Json({trigger["lowest"]["text"], trigger["highest"]["text"]}), Json({"0", "Off"}));
+    const CliRun text = RunKhost({"describe", library, "--tracks", std::to_string(tracks)});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("value texts, with the track count at " + std::to_string(tracks) + " "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  [2] Num Steps: 1 \"" + lowest + "\", 128 \"" + all + "\", 128 \"" +
+                            all + "\"\n"),
+              std::string::npos)
+        << text.out;
+  }
 }
 
 TEST(CliTest, EveryCommandGivesTheVersion) {

@@ -8,6 +8,7 @@
 
 #include "khost/Abi.h"
 #include "play/PianoRoll.h"
+#include "play/TimelineRange.h"
 
 namespace khost {
 namespace {
@@ -120,18 +121,39 @@ TEST(PianoRollTest, NotesShowTheirVelocityAndARangeDrawsItsTicksAlone) {
   EXPECT_EQ(Count(inside, "stroke-width=\"3\""), 1);
 }
 
+// However few ticks are drawn, the grid and the velocity lane reach across the picture, whose
+// title they span: 56 pixels of note names at the left, 16 at the right.
+TEST(PianoRollTest, TheGridFillsThePicturesWidth) {
+  const Timeline t = Busy();
+  const std::regex width("<svg [^>]*width=\"([0-9]+)\"");
+  const std::regex lane("<rect x=\"56\" y=\"[0-9]+\" width=\"([0-9]+)\" height=\"40\"");
+  const std::regex title("<text x=\"56\" y=\"15\" font-size=\"12\">([^<]*)</text>");
+  for (const TickRange range : {TickRange{0, -1}, TickRange{8, 16}, TickRange{8, 10},
+                                TickRange{60, 61}, TickRange{0, 32}}) {
+    SCOPED_TRACE(std::to_string(range.from) + " to " + std::to_string(range.to));
+    const std::string svg = PianoRollSvg(t, "Synth", range);
+    std::smatch w, l, h;
+    ASSERT_TRUE(std::regex_search(svg, w, width));
+    ASSERT_TRUE(std::regex_search(svg, l, lane));
+    ASSERT_TRUE(std::regex_search(svg, h, title));
+    EXPECT_EQ(std::stoi(w[1]), 56 + std::stoi(l[1]) + 16);
+    // About 7.2 pixels a character of the 12-pixel title.
+    EXPECT_GE(std::stoi(l[1]), static_cast<int>(h[1].length()) * 36 / 5);
+  }
+}
+
 TEST(PianoRollTest, RangeMustLieWithinTheSong) {
   const Timeline t = Busy();
   for (const TickRange bad :
        {TickRange{-1, 4}, TickRange{4, 4}, TickRange{8, 4}, TickRange{0, 65}, TickRange{64, -1}}) {
     TickRange range = bad;
     std::string error;
-    EXPECT_FALSE(CheckTickRange(t, range, error)) << bad.from << " " << bad.to;
+    EXPECT_FALSE(CheckTickRange(t.ticks, range, error)) << bad.from << " " << bad.to;
     EXPECT_NE(error.find("--from"), std::string::npos);
   }
   TickRange whole;
   std::string error;
-  EXPECT_TRUE(CheckTickRange(t, whole, error));
+  EXPECT_TRUE(CheckTickRange(t.ticks, whole, error));
   EXPECT_EQ(whole.to, 64);
 }
 

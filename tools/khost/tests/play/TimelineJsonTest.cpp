@@ -58,7 +58,7 @@ const std::map<std::string, std::set<std::string>>& MembersOfKind() {
   static const std::map<std::string, std::set<std::string>> kinds = {
       {"value", with({"step", "call", "parameter", "group", "track", "type", "lowest", "highest",
                       "value", "note", "text"})},
-      {"event", with({"text"})},
+      {"event", with({"text", "savedData"})},
       {"playback", with({"playback", "step", "text"})},
       {"warning", with({"step", "text"})},
   };
@@ -91,7 +91,8 @@ TEST(TimelineJsonTest, DemoLinesHoldTheWholeTimeline) {
                                    {"beatsPerMinute", 125},
                                    {"ticksPerBeat", 4}}},
                                  {"blockSize", 256},
-                                 {"ticks", 48}}));
+                                 {"ticks", 48},
+                                 {"ticksShown", {{"from", 0}, {"to", 48}}}}));
   std::set<std::string> kindsSeen;
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
     ExpectMembersOfItsKind(lines[i]);
@@ -156,7 +157,13 @@ TEST(TimelineJsonTest, AStepLostToSavedTargetsIsAWarning) {
     if (line["kind"] == "warning") warnings.push_back(line);
     if (line["kind"] == "value" && line["machine"] == "Synth") steps.push_back(line);
   }
+  // A song in samples a tick has no beat, but its sample rate.
+  EXPECT_EQ(lines.front()["tempo"], Json({{"samplesPerTick", 1024},
+                                          {"sampleRate", 44100},
+                                          {"beatsPerMinute", nullptr},
+                                          {"ticksPerBeat", nullptr}}));
   ASSERT_EQ(warnings.size(), 1u) << r.out;
+  EXPECT_EQ(warnings[0]["from"], nullptr) << "nothing sent it";
   EXPECT_EQ(warnings[0]["sample"], 256);
   EXPECT_EQ(warnings[0]["tick"], 0);
   EXPECT_EQ(warnings[0]["machine"], "Seq");
@@ -165,6 +172,46 @@ TEST(TimelineJsonTest, AStepLostToSavedTargetsIsAWarning) {
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps[0]["sample"], 1024 + 256);
   EXPECT_EQ(steps[0]["step"], 0);
+}
+
+// A save's bytes stand in a field of their own, in the form a song's savedData takes: a song that
+// loads them saves them again, byte for byte. Nothing sent a message box, nor a change of playback.
+TEST(TimelineJsonTest, SavedDataIsAFieldThatASongTakesBack) {
+  const std::string song = "khost-timeline-json-save.json";
+  const auto play = [&](const std::string& targets) {
+    std::ofstream(song, std::ios::binary)
+        << R"({"tempo": {"samplesPerTick": 1024}, "ticks": 2, "machines": [
+          {"name": "Seq", )"
+        << targets << R"(, "rows": [{"tick": 0, "tracks": [{"Note": "C-5"}]}]},
+          {"name": "Synth", "builtin": "Synth"}],
+          "events": [{"tick": 1, "save": {"machine": "Seq"}}]})";
+    const CliRun r = RunKhost({"play", "--json", song});
+    std::remove(song.c_str());
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::vector<Json> saves;
+    for (const Json& line : JsonLines(r.out)) {
+      if (line["kind"] == "playback") {
+        EXPECT_EQ(line["from"], nullptr) << line;
+      }
+      if (line["kind"] == "event" && line["from"] == "host") saves.push_back(line);
+    }
+    EXPECT_EQ(saves.size(), 1u) << r.out;
+    return saves.empty() ? Json() : saves[0];
+  };
+  const Json assigned = play(
+      R"("assign": {"machine": "Synth", "note": {"global": "Note"}, "velocity": {"track": "Velocity"}})");
+  ASSERT_TRUE(assigned["savedData"].is_string()) << assigned;
+  const std::string bytes = assigned["savedData"];
+  EXPECT_EQ(assigned["text"], "saved data " + bytes);
+  EXPECT_EQ(bytes.rfind("01 FF 53 79 6E 74 68 00 ", 0), 0u) << "version 1, then \"Synth\"";
+  const Json again = play(R"("savedData": ")" + bytes + "\"");
+  EXPECT_EQ(again["savedData"], bytes);
+  // Every other event has the member, null.
+  const CliRun demo = RunKhost({"demo", "--json", "--svg", "-"});
+  for (const Json& line : JsonLines(demo.err))
+    if (line["kind"] == "event") {
+      EXPECT_EQ(line["savedData"], nullptr) << line;
+    }
 }
 
 // "-" is standard output: the picture alone, byte for byte what the file gets; the timeline goes to
