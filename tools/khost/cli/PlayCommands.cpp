@@ -62,7 +62,7 @@ int Play(const SongFile& song, const Output& o, RenderOptions render, std::ostre
     PrintTimeline(timeline, text);
   if (!WriteRenders(timeline, render, o.json, out, text, err)) return 1;
   if (o.picture.empty()) return 0;
-  const std::string roll = o.machine.empty() ? FirstMachineWithNotes(timeline) : o.machine;
+  const std::string roll = o.machine.empty() ? MachineToDraw(timeline) : o.machine;
   if (roll.empty()) {
     if (o.json)
       PrintPianoRollJson("", "", text);

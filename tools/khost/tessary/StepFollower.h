@@ -56,6 +56,8 @@ class StepFollower {
   void TargetsAssigned() { savedTargetsWaiting_ = false; }
   bool SavedTargetsWaiting() const { return savedTargetsWaiting_; }
 
+  // The host's samples a tick from now on: a tempo change takes effect at the next tick.
+  void SetSamplesPerTick(std::int32_t samples) { samplesPerTick_ = samples; }
   void SetTrackCount(std::int32_t count);
   void SetAttribute(int index, std::int32_t value);
   // The values of one tick, as the machine's blocks held them when its ProcessTick was called.
