@@ -172,12 +172,6 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
     if (m == 0) {
       ok = AddMeta(track, TempoMeta(SamplesPerBeat(t), t.sampleRate), 0, error) &&
            AddMeta(track, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}, 0, error);
-      // A tick's share of a beat, at each change of the song's tempo.
-      for (const TempoChange& c : t.tempoChanges)
-        ok =
-            ok && AddMeta(track,
-                          TempoMeta(std::int64_t{c.samplesPerTick} * TicksPerBeat(t), t.sampleRate),
-                          pulse(TickStart(t, c.tick)), error);
     }
     if (!none) {
       // Its length is one byte of a variable-length number: 127 at most.
@@ -186,6 +180,14 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
       name.insert(name.end(), machines[m].begin(), machines[m].begin() + name[2]);
       ok = ok && AddMeta(track, name, 0, error);
     }
+    // Each change of the song's tempo, after the events of pulse 0 (libsmf keeps a track's events
+    // in the order they are added).
+    if (m == 0)
+      for (const TempoChange& c : t.tempoChanges)
+        ok =
+            ok && AddMeta(track,
+                          TempoMeta(std::int64_t{c.samplesPerTick} * TicksPerBeat(t), t.sampleRate),
+                          pulse(TickStart(t, c.tick)), error);
     std::vector<MidiEvent> events;
     auto expression = [&](int at, int rank, int channel, int value) {
       events.push_back({at,

@@ -20,7 +20,7 @@ namespace khost {
 // and falls over kRelease samples from its end, so that nothing clicks; a change of its level (a
 // velocity without a note) glides over kAttack samples. The mix passes a limiter (play/Limiter.h):
 // five or eight voices at full level are turned down where they peak, never clipped.
-constexpr float kFullLevel = 0.25f;
+constexpr float kFullLevel = 0.35f;
 constexpr int kAttack = 64;
 constexpr int kRelease = 128;
 constexpr double kEndRelease = 0.2;

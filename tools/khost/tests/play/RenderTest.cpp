@@ -9,6 +9,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -66,7 +69,9 @@ const SongCase kSongs[] = {
         {190512, 201096, 81, 199, 254, 100},
         {201096, 211680, 88, 159, 254, 80},
         {211680, 222264, 85, 240, 254, 120},
-        {222264, 254016, 88, 159, 254, 80}}}}},
+        {222264, 232848, 88, 159, 254, 80},
+        // 'off' Mode 'off' before the last key's release: the step after it ends the song's notes.
+        {232848, 243432, 85, 240, 254, 120}}}}},
     {"typical-step",
      {{"Synth",
        {{256, 1536, 81, 199, 254, 100},
@@ -298,6 +303,22 @@ INSTANTIATE_TEST_SUITE_P(Songs, RenderTest, ::testing::ValuesIn(kSongs), [](cons
   return name;
 });
 
+// The samples of a mono WAV file, and its sample rate; none when it cannot be read.
+std::vector<float> WavSamples(const std::string& path, int* sampleRate = nullptr) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+    return {};
+  }
+  std::vector<float> s(static_cast<std::size_t>(info.frames));
+  EXPECT_EQ(sf_readf_float(file, s.data(), info.frames), info.frames);
+  EXPECT_EQ(info.channels, 1);
+  sf_close(file);
+  if (sampleRate) *sampleRate = info.samplerate;
+  return s;
+}
+
 // A rest in '...' mode sends its velocity without a note: the sounding note's level follows it in
 // the WAV, and the MIDI file gives it as the channel's expression against the note's velocity,
 // back at full before the next note.
@@ -322,12 +343,8 @@ TEST(RenderTest, AVelocityWithoutANoteChangesTheSoundingNotesLevel) {
   std::ostringstream out, err;
   ASSERT_EQ(RunCli({"play", path, "--wav", wav, "--mid", mid}, out, err), 0) << err.str();
 
-  SF_INFO info{};
-  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr);
-  std::vector<float> s(static_cast<std::size_t>(info.frames));
-  ASSERT_EQ(sf_readf_float(file, s.data(), info.frames), info.frames);
-  sf_close(file);
+  const std::vector<float> s = WavSamples(wav);
+  ASSERT_FALSE(s.empty());
   const double period = t.sampleRate / KeyFrequency(60);
   const auto periods = static_cast<std::int64_t>(std::floor(1800 / period) * period);
   const double loud = Rms(s, 256 + kRelease + 1, 256 + kRelease + 1 + periods);
@@ -524,7 +541,7 @@ TEST(RenderTest, ChordsAtFullLevelNeverClip) {
     double lowest, highest;  // of the peak
   };
   const Case cases[] = {
-      {{60}, 1, 0.25, 0.30},  // a sawtooth overshoots its level a little
+      {{60}, 1, kFullLevel, kFullLevel * 1.2},  // a sawtooth overshoots its level a little
       {{60, 64, 67, 72, 76}, 1, 0.80, Limiter::kCeiling},
       {{48, 55, 60, 64, 67, 72, 76, 79}, 1, 0.80, Limiter::kCeiling},
       {{48, 55, 60, 64, 67, 72, 76, 79}, 2, 0.80, Limiter::kCeiling},
@@ -550,6 +567,156 @@ TEST(RenderTest, TheEndFadesOut) {
   EXPECT_NEAR(Rms(s, end + tail / 2 - 1024, end + tail / 2 + 1024), before / 2, before * 0.1);
   EXPECT_LT(Peak(std::vector<float>(s.end() - 64, s.end())), before * 0.03);
 }
+
+// A tempo event sets the host's samples a tick before its tick's values: the machine takes it at
+// that tick, so the step that runs across it lasts the new length, and every later one too; the
+// ticks, the WAV's length and the MIDI file's tempo map follow.
+TEST(RenderTest, ATempoEventTakesEffectAtItsTick) {
+  const std::string text = R"({"tempo": {"samplesPerTick": 1000}, "blockSize": 250, "ticks": 5,
+    "machines": [
+      {"name": "Seq", "tracks": 4,
+       "rows": [{"tick": 0, "global": {"Trigger": 0},
+                 "tracks": [{"Note": "C-5"}, {"Note": "D-5"}, {"Note": "E-5"}, {"Note": "F-5"}]}]},
+      {"name": "Synth", "builtin": "Synth"}],
+    "events": [
+      {"tick": 0, "assign": {"machine": "Seq", "choose": "Synth", "note": "[G] 0",
+                             "velocity": "[T] 1", "press": "OK"}},
+      {"tick": 2, "tempo": {"samplesPerTick": 2000}}]})";
+  SongFile song;
+  std::string error;
+  ASSERT_TRUE(ParseSongText(text, "tempo.json", "", song, error)) << error;
+  Timeline t;
+  ASSERT_TRUE(PlaySong(song, t, error)) << error;
+  // The first work call starts the clock: step 0 at 250, step 1 a step of 1000 later. At tick 2
+  // (sample 2000) a step becomes 2000 samples: 750 of them counted, step 2 comes at the first
+  // block that passes 2000, at 3250, then steps 2000 apart.
+  struct Onset {
+    std::int64_t sample;
+    int tick, noteByte;
+  };
+  const Onset expected[] = {
+      {250, 0, 81}, {1250, 1, 83}, {3250, 2, 85}, {5250, 3, 86}, {7250, 4, 81}};
+  const std::vector<ReceivedNote> notes = NotesOf(t, "Synth");
+  ASSERT_EQ(notes.size(), std::size(expected));
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(notes[i].start, expected[i].sample) << i;
+    EXPECT_EQ(notes[i].noteByte, expected[i].noteByte) << i;
+    EXPECT_EQ(TickOfSample(t, notes[i].start), expected[i].tick) << i;
+  }
+  EXPECT_EQ(SongLength(t), 1000 + 1000 + 3 * 2000);
+  for (const TimelineEntry& e : t.entries)
+    EXPECT_NE(e.step, kUnknownStep)
+        << "khost's account of the clock lost the tempo at " << e.sample;
+
+  const std::string wav = ::testing::TempDir() + "khost-render-tempo.wav";
+  std::string bytes;
+  ASSERT_TRUE(WavBytes(t, bytes, error)) << error;
+  // 16-bit mono: two bytes a sample after the 44-byte header.
+  EXPECT_EQ(bytes.size(), 44 + 2 * static_cast<std::size_t>(8000 + EndReleaseSamples(44100)));
+
+  ASSERT_TRUE(MidiBytes(t, bytes, error)) << error;
+  const std::string mid = ::testing::TempDir() + "khost-render-tempo.mid";
+  {
+    std::ofstream out(mid, std::ios::binary);
+    out << bytes;
+  }
+  smf_t* smf = smf_load(mid.c_str());
+  ASSERT_NE(smf, nullptr);
+  std::remove(mid.c_str());
+  // Four ticks a beat of 960 pulses: a tick is 240 pulses at either tempo, the change at 480.
+  const smf_tempo_t* before = smf_get_tempo_by_number(smf, 0);
+  const smf_tempo_t* after = smf_get_tempo_by_number(smf, 1);
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(smf_get_tempo_by_number(smf, 2), nullptr);
+  EXPECT_EQ(before->time_pulses, 0);
+  EXPECT_EQ(before->microseconds_per_quarter_note, 90703);  // 4000 samples at 44100 Hz
+  EXPECT_EQ(after->time_pulses, 480);
+  EXPECT_EQ(after->microseconds_per_quarter_note, 181406);
+  std::vector<int> ons;
+  smf_track_t* track = smf_get_track_by_number(smf, 1);
+  for (int n = 1; n <= track->number_of_events; ++n) {
+    const smf_event_t* e = smf_track_get_event_by_number(track, n);
+    if (e->midi_buffer_length == 3 && (e->midi_buffer[0] & 0xF0) == 0x90)
+      ons.push_back(e->time_pulses);
+  }
+  smf_delete(smf);
+  // 250 of 1000 samples into tick 0 is 60 pulses; 1250 of 2000 into tick 2 is 150 past 480.
+  EXPECT_EQ(ons, (std::vector<int>{60, 300, 630, 870, 1110}));
+}
+
+// The guide's examples are songs a musician listens to: at an ordinary tempo (40 to 300 BPM at
+// four ticks a beat) from the first tick to the last, a bar long at least, and their render loud
+// enough to hear and never clipped; one whose target gets no note (a step modulator) has what
+// its target got in the MIDI file instead.
+class ExampleTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ExampleTest, RenderIsLongAndLoudEnoughAndNeverClips) {
+  const std::string path = std::string(KT_EXAMPLES_DIR "/") + GetParam() + ".json";
+  SongFile song;
+  std::string error;
+  ASSERT_TRUE(LoadSongFile(path, song, error)) << error;
+  Timeline t;
+  ASSERT_TRUE(PlaySong(song, t, error)) << error;
+  const int sixteenth40 = t.sampleRate * 60 / (40 * 4),
+            sixteenth300 = t.sampleRate * 60 / (300 * 4);
+  for (int tick = 0; tick < t.ticks; ++tick) {
+    EXPECT_LE(SamplesPerTickAt(t, tick), sixteenth40) << "tick " << tick;
+    EXPECT_GE(SamplesPerTickAt(t, tick), sixteenth300) << "tick " << tick;
+  }
+  EXPECT_GE(t.ticks, 16);
+
+  const std::string wav = ::testing::TempDir() + "khost-example-" + GetParam() + ".wav";
+  const std::string mid = ::testing::TempDir() + "khost-example-" + GetParam() + ".mid";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"play", path, "--wav", wav, "--mid", mid}, out, err), 0) << err.str();
+  int rate = 0;
+  const std::vector<float> s = WavSamples(wav, &rate);
+  std::remove(wav.c_str());
+  EXPECT_EQ(rate, t.sampleRate);
+  EXPECT_EQ(static_cast<std::int64_t>(s.size()), SongLength(t) + EndReleaseSamples(t.sampleRate));
+
+  bool notes = false;
+  for (const std::string& machine : TargetMachines(t))
+    notes = notes || !NotesOf(t, machine).empty();
+  smf_t* smf = smf_load(mid.c_str());
+  ASSERT_NE(smf, nullptr);
+  std::remove(mid.c_str());
+  int ons = 0, expressions = 0;
+  for (int k = 1; k <= smf->number_of_tracks; ++k) {
+    smf_track_t* track = smf_get_track_by_number(smf, k);
+    for (int n = 1; n <= track->number_of_events; ++n) {
+      const smf_event_t* e = smf_track_get_event_by_number(track, n);
+      if (e->midi_buffer_length != 3) continue;
+      ons += (e->midi_buffer[0] & 0xF0) == 0x90;
+      expressions += (e->midi_buffer[0] & 0xF0) == 0xB0 && e->midi_buffer[1] == 11;
+    }
+  }
+  smf_delete(smf);
+  if (notes) {
+    EXPECT_GT(ons, 0);
+    EXPECT_GE(Peak(s), 0.125);  // -18 dBFS
+    EXPECT_LE(Peak(s), Limiter::kCeiling + 1e-6);
+  } else {
+    EXPECT_EQ(Peak(s), 0.0);
+    EXPECT_GT(expressions, 0);
+  }
+}
+
+std::vector<std::string> Examples() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(KT_EXAMPLES_DIR))
+    if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, ExampleTest, ::testing::ValuesIn(Examples()), [](const auto& info) {
+  std::string name = info.param;
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+});
 
 }  // namespace
 }  // namespace khost
