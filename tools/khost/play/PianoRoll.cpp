@@ -286,6 +286,8 @@ class Picture {
         item = e.text.substr(0, e.text.find(','));
       } else if (e.from == "user") {
         item = "assign";
+      } else if (e.kind == TimelineEntry::Kind::kEvent && e.machine.empty()) {
+        item = e.text;  // the song's own, as a change of tempo
       }
       if (item.empty()) continue;
       if (marks_.empty() || X(e.sample) - X(marks_.back().sample) >= kMarkGap) {
