@@ -645,6 +645,23 @@ TEST(RenderTest, ATempoEventTakesEffectAtItsTick) {
   EXPECT_EQ(ons, (std::vector<int>{60, 300, 630, 870, 1110}));
 }
 
+// A step modulator's target receives no note: the piano roll is still drawn for it, on standard
+// output too, with a stem in its velocity lane for each value it received.
+TEST(RenderTest, AStepModulatorsTargetHasItsVelocityLane) {
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"play", KT_EXAMPLES_DIR "/velocity-only.json", "--svg", "-"}, out, err), 0)
+      << err.str();
+  const std::string svg = out.str();
+  ASSERT_EQ(svg.rfind("<svg", 0), 0u) << svg.substr(0, 200);
+  EXPECT_NE(svg.find("OddWord: the notes it received"), std::string::npos);
+  // Light stems, 3 wide: one a step, a step a tick from tick 1 of 16.
+  std::size_t stems = 0;
+  for (std::size_t at = 0;
+       (at = svg.find("stroke=\"#6f93c4\" stroke-width=\"3\"", at)) != std::string::npos; ++at)
+    ++stems;
+  EXPECT_EQ(stems, 15u);
+}
+
 // The guide's examples are songs a musician listens to: at an ordinary tempo (40 to 300 BPM at
 // four ticks a beat) from the first tick to the last, a bar long at least, and their render loud
 // enough to hear and never clipped; one whose target gets no note (a step modulator) has what
