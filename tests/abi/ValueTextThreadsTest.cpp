@@ -42,7 +42,9 @@ class ValueTextThreadsTest : public MachineTest, public ::testing::WithParamInte
     song.SetSamplesPerTick(1024);
     synth = song.AddBuiltin(khost::BuiltinSpec::Synth(), "Synth");
     ASSERT_NE(synth, nullptr);
+    // What it records, and the song's account of its calls, are for one thread.
     synth->Builtin()->SetRecording(false);
+    synth->Builtin()->SetListener(nullptr);
     khost::MachineOptions options;
     options.savedData = khost::KitImplementation::Framed(kNoteOnSynth);
     options.tracks = 16;
