@@ -10,6 +10,7 @@
 
 #include "host/Kit.h"
 #include "machine/Description.h"
+#include "machine/ModuleState.h"
 #include "machine/TargetHandover.h"
 
 class CTargetParam;
@@ -43,7 +44,8 @@ class miex final : public CMDKMachineInterfaceEx {
 };
 
 // The threads inside one text of a machine that it borrows from its target, each at most once
-// (ui/ValueText.cpp). Fixed room: more threads at once than it holds get no text.
+// (ui/ValueText.cpp). Fixed room, for as many threads as have value-text buffers: more threads at
+// once than it holds get no text.
 class TextBorrowers {
  public:
   // [thread-safe] False when this thread is inside the text already, further up its own stack (a
@@ -52,7 +54,7 @@ class TextBorrowers {
   void Leave(uintptr_t thread);
 
  private:
-  static constexpr int kThreads = 8;
+  static constexpr int kThreads = kDescribeThreads;
   std::atomic<uintptr_t> threads_[kThreads] = {};
 };
 
