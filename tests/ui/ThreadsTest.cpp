@@ -236,7 +236,7 @@ std::string SavedPair(const std::vector<uint8_t>& bytes) {
 // with the machine playing meanwhile, it plays and ends on both.
 TEST(Threads, OksAtOnceOnOneMachineKeepEveryChange) {
   constexpr int kEach = 6;  // dialogs per target
-  constexpr int kRounds = 24;
+  constexpr int kRounds = 100;
   struct Side {
     const char* entry[2];  // what the round picks: even rounds, odd rounds
     const char* record[2];

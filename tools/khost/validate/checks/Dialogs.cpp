@@ -287,7 +287,7 @@ void OksAtOnce(const ValidateSubject& subject, Findings& findings) {
   // from X's global Note to its track Note, half assign the unassigned velocity target, and none
   // touches the machine box. Any order of the OKs keeps both changes, so any timing must.
   constexpr int kEach = 5;
-  constexpr int kRounds = 6;
+  constexpr int kRounds = 16;
   const std::vector<std::uint8_t> start =
       tessary::EncodeTargets(tessary::SavedTarget::To("X", tessary::kGlobalTarget, 0), {});
   const std::vector<std::uint8_t> both =
@@ -303,14 +303,19 @@ void OksAtOnce(const ValidateSubject& subject, Findings& findings) {
       return Note(findings, check, "could not set up the song");
     seq->Work(64);
     bench.EmptyTick(*seq);  // resolves the loaded targets
-    // Every dialog has opened and made its choice before any presses OK; a dialog that never
-    // shows holds the others for at most ten seconds.
+    // The dialogs open one after the other, all owned by one window, and every one has opened
+    // and made its choice before any presses OK; a dialog that never shows holds the others for
+    // at most ten seconds.
+    SharedOwner owner;
     std::atomic<int> ready{0};
-    const auto atOnce = [&ready] {
-      ready.fetch_add(1);
+    const auto await = [&ready](int count) {
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (ready.load() < 2 * kEach && std::chrono::steady_clock::now() < end)
+      while (ready.load() < count && std::chrono::steady_clock::now() < end)
         std::this_thread::yield();
+    };
+    const auto atOnce = [&] {
+      ready.fetch_add(1);
+      await(2 * kEach);
     };
     AssignChoice noteOnly, velOnly;
     noteOnly.note = tessary::EntryStart('T', 0);
@@ -320,6 +325,8 @@ void OksAtOnce(const ValidateSubject& subject, Findings& findings) {
     std::vector<std::thread> users;
     for (int i = 0; i < 2 * kEach; ++i)
       users.emplace_back([&, i] {
+        await(i);
+        owner.Front();
         if (RunAssignStep(*seq, *subject.library, i % 2 == 0 ? noteOnly : velOnly).shown) ++shown;
       });
     for (std::thread& t : users) t.join();
