@@ -109,8 +109,8 @@ class mi final : public CMDKMachineInterface {
   // [audio] A choice waits: Settle has work to do.
   bool Unsettled() const { return handover.Offered(); }
   // [thread-safe] The assignment as seen from outside the machine's own calls (dialog, texts,
-  // save): copies. `waiting` receives which of them a choice not yet taken changes.
-  void ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
+  // save), a choice not yet taken included: copies.
+  void ReadTargets(CTargetParam& note, CTargetParam& vel) const;
 
   // Steps [from, to) empty: off, at the Velocity's default.
   void ClearSteps(int32_t from, int32_t to);
