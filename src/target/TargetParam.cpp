@@ -52,10 +52,7 @@ const CParameterInfo* CTargetParam::Descriptor(const CMachineInfo& info,
   if (kind != tkAttribute) return ParamDescriptor(info, kind, paramIndex);
   const CAttributeInfo* attr = AttributeDescriptor(info, paramIndex);
   if (attr == nullptr) return nullptr;
-  // A word-sized stand-in lets the step player scale onto the attribute's range like onto any
-  // parameter, and the dialog show its label.
-  attribute = CParameterInfo{ptWord,        attr->label, attr->label, attr->lowest,
-                             attr->highest, 0,           0,           attr->valueDefault};
+  attribute = AttributeStandIn(*attr);
   return &attribute;
 }
 
