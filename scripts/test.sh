@@ -20,7 +20,7 @@ echo "== the sources in the style of .clang-format"
 "$root/scripts/build.sh"
 
 echo "== native tests"
-ctest --preset native
+ctest --preset native -j "$CTEST_PARALLEL_LEVEL"
 
 # The sanitizer build runs every test program and `khost validate` against its own library, whose
 # battery then meets the machine under both sanitizers.
