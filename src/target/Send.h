@@ -65,7 +65,11 @@ __attribute__((always_inline)) inline void CopyTwoWords(uint8_t* to, const uint8
   std::memcpy(to + n - sizeof last, &last, sizeof last);
 }
 
-// n ≤ 32 bytes between regions that do not overlap, in a few moves rather than a call to memcpy.
+// The longest copy made in place: two moves of 16 bytes.
+constexpr size_t kLongestShortCopy = 32;
+
+// n ≤ kLongestShortCopy bytes between regions that do not overlap, in a few moves rather than a
+// call to memcpy.
 __attribute__((always_inline)) inline void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
   if (n >= 8) {
     // Beyond 16, the first 16 and the last 16.
@@ -94,7 +98,7 @@ __attribute__((noinline)) inline void CopyRowsOnward(uint8_t* t, size_t done, si
 __attribute__((always_inline)) inline void CopyFirstRow(uint8_t* t, size_t row, size_t total) {
   for (size_t done = row; done < total; done *= 2) {
     const size_t n = total - done < done ? total - done : done;
-    if (n > 32) return CopyRowsOnward(t, done, total);
+    if (n > kLongestShortCopy) return CopyRowsOnward(t, done, total);
     CopyShort(t + done, t, n);
   }
 }
