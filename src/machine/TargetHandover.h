@@ -29,18 +29,19 @@ class TargetHandover {
   TargetHandover(const TargetHandover&) = delete;
   TargetHandover& operator=(const TargetHandover&) = delete;
 
-  // [audio] Machine side, inside its own calls only: the records as they are now. Never waits.
+  // [ui] [tick] [audio] [midi] Machine side, inside its own calls only (OnInitialise on [ui], tick,
+  // work, MIDI): the records as they are now. Never waits.
   void Publish(const CTargetParam& note, const CTargetParam& vel);
   // [thread-safe] Dialog: the user's choice, changing the records `mask` names. Waits only for
   // another dialog's choice being copied into the same slot, never for the machine.
   void Offer(const CTargetParam& note, const CTargetParam& vel, uint32_t mask);
-  // [audio] Machine side: a choice waits to be taken.
+  // [tick] [audio] [midi] Machine side: a choice waits to be taken.
   bool Offered() const {
     return head_.load(std::memory_order_acquire) != taken_.load(std::memory_order_relaxed);
   }
-  // [audio] Machine side, between calls: takes the newest choice into the records and publishes
-  // them. Never waits: false when there is none, or when it is being overwritten right now by a
-  // newer one (which is then taken next time).
+  // [tick] [audio] [midi] Machine side, between calls: takes the newest choice into the records
+  // and publishes them. Never waits: false when there is none, or when it is being overwritten
+  // right now by a newer one (which is then taken next time).
   bool TryTake(CTargetParam& note, CTargetParam& vel);
   // [thread-safe] Dialog, texts, save: the assignment as the user last made or saw it, as copies
   // that belong to no machine; `waiting` (when given) receives the mask of a choice not yet taken.
