@@ -58,7 +58,7 @@ check() {
 self_test() {
   fixture="$(mktemp -d)"
   trap 'rm -rf "$fixture"' EXIT
-  mkdir -p "$fixture/src/machine" "$fixture/src/target" "$fixture/src/host"
+  mkdir -p "$fixture/src/machine" "$fixture/src/target" "$fixture/src/host" "$fixture/src/platform"
   # Downward includes in either form, a neighbour and the system's headers stand.
   printf '#include %s\n' '"target/Send.h"' '<platform/Platform.h>' '"Neighbour.h"' '<atomic>' \
     '<sys/stat.h>' >"$fixture/src/machine/Machine.cpp"
