@@ -23,8 +23,8 @@
 //   Memory:        [may alloc]   may take or free heap memory
 //                  [no alloc]    takes and frees none
 //   [never called]               a position of the host's that this machine never calls
-//   [thread-safe]                (our own functions, which take the thread tags too) any thread,
-//                                also beside any other call of the machine
+//   [thread-safe]                a function of our own, outside these tables: any thread, also
+//                                beside any other call of the machine
 // The host never runs one machine's [tick], [audio] and [midi] calls at the same time, whatever
 // threads they come on; [ui] calls may run beside them (creation and removal aside). A [machines]
 // call comes on the thread of the sending machine's call, which is inside one of its own [tick],
