@@ -101,12 +101,12 @@ class mi final : public CMDKMachineInterface {
   // the machine's calls), at the Vel Mult the texts see.
   int32_t ScaleVelocityFor(const CTargetParam& target, int32_t v) const;
 
-  // [audio] The records changed on the machine's side: the dialog, the texts and save are shown
-  // them at once.
+  // [ui] [tick] [audio] [midi] The records changed on the machine's side (OnInitialise's load on
+  // [ui], a tick's check, a choice taken): the dialog, the texts and save are shown them at once.
   void TargetsChanged();
-  // [audio] Between the machine's calls: takes the dialog's waiting choice, whole.
+  // [tick] [audio] [midi] Between the machine's calls: takes the dialog's waiting choice, whole.
   void Settle();
-  // [audio] A choice waits: Settle has work to do.
+  // [tick] [audio] [midi] A choice waits: Settle has work to do.
   bool Unsettled() const { return handover.Offered(); }
   // [thread-safe] The assignment as seen from outside the machine's own calls (dialog, texts,
   // save), a choice not yet taken included: copies.

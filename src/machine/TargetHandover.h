@@ -31,16 +31,17 @@ class TargetHandover {
   TargetHandover(const TargetHandover&) = delete;
   TargetHandover& operator=(const TargetHandover&) = delete;
 
-  // [audio] Machine side, inside its own calls only: the records as they are now. Never waits.
+  // [ui] [tick] [audio] [midi] Machine side, inside its own calls only (OnInitialise on [ui], tick,
+  // work, MIDI): the records as they are now. Never waits.
   void Publish(const CTargetParam& note, const CTargetParam& vel);
   // [thread-safe] Dialog: the user's choice of the records `mask` names (the others are not read),
   // merged onto the choice that waits. Waits only for other dialogs' offers, never for the machine.
   void Offer(const CTargetParam& note, const CTargetParam& vel, uint32_t mask);
-  // [audio] Machine side: a choice waits to be taken.
+  // [tick] [audio] [midi] Machine side: a choice waits to be taken.
   bool Offered() const { return state_.load(std::memory_order_acquire) & kWaiting; }
-  // [audio] Machine side, between calls: takes the waiting choice into the records and publishes
-  // them. Never waits: false when there is none, or when a newer one is landing right now (which
-  // holds this one too and is taken next time).
+  // [tick] [audio] [midi] Machine side, between calls: takes the waiting choice into the records
+  // and publishes them. Never waits: false when there is none, or when a newer one is landing right
+  // now (which holds this one too and is taken next time).
   bool TryTake(CTargetParam& note, CTargetParam& vel);
   // [thread-safe] Dialog, texts, save: the assignment as the user last made or saw it, as copies
   // that belong to no machine.
