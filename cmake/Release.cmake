@@ -1,7 +1,7 @@
 # The release archive of the Windows build, what a musician downloads: the DLL, the user guide as
 # HTML (with the dialog's picture inside and a table of contents) and as plain text, the picture
-# itself, the changelog, and SHA256SUMS of those five. scripts/release.sh packs it with
-# `cpack -G ZIP`.
+# itself, the changelog, the guide's examples with their sound and MIDI files, and SHA256SUMS of
+# all of them. scripts/release.sh packs it with `cpack -G ZIP`.
 find_program(KT_PANDOC pandoc REQUIRED)
 
 set(KT_RELEASE_FILES ${CMAKE_BINARY_DIR}/release-files)
@@ -40,12 +40,37 @@ add_custom_command(OUTPUT ${KT_CHANGELOG}
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/ReleaseChangelog.cmake
     ${PROJECT_SOURCE_DIR}/cmake/WindowsLineEnds.cmake
   COMMENT "Changelog" VERBATIM)
+# The guide's examples in a folder of their own, each song with what it sounds like: the WAV and
+# the MIDI file that the native build of our host renders (Debian has libsndfile and libsmf for
+# Linux alone, so the Windows build writes neither), from the native build's machine library.
+# That build comes first: scripts/release.sh and scripts/reproducible.sh make it.
+set(KT_NATIVE_KHOST ${PROJECT_SOURCE_DIR}/build/native/bin/khost CACHE FILEPATH
+  "The native build's khost, which renders the examples of the release archive")
+get_filename_component(KT_NATIVE_BIN ${KT_NATIVE_KHOST} DIRECTORY)
+if(NOT EXISTS ${KT_NATIVE_KHOST})
+  message(STATUS "The release archive's examples are rendered by ${KT_NATIVE_KHOST}: build it "
+    "first (scripts/build.sh native)")
+endif()
+file(GLOB KT_EXAMPLE_SONGS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/examples/*.json)
+set(KT_EXAMPLE_FILES)
+foreach(song ${KT_EXAMPLE_SONGS})
+  get_filename_component(stem ${song} NAME_WE)
+  set(out ${KT_RELEASE_FILES}/examples/${stem})
+  add_custom_command(OUTPUT ${out}.json ${out}.wav ${out}.mid
+    COMMAND ${CMAKE_COMMAND} -DKHOST=${KT_NATIVE_KHOST} -DSONG=${song} -DOUT=${out}
+      -P ${PROJECT_SOURCE_DIR}/cmake/RenderExample.cmake
+    DEPENDS ${song} ${KT_NATIVE_KHOST} "${KT_NATIVE_BIN}/Korvex Tessary.so"
+      ${PROJECT_SOURCE_DIR}/cmake/RenderExample.cmake
+    COMMENT "The example ${stem}, rendered" VERBATIM)
+  list(APPEND KT_EXAMPLE_FILES ${out}.json ${out}.wav ${out}.mid)
+endforeach()
+
 add_custom_command(OUTPUT ${KT_SUMS}
   COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/Sha256Sums.cmake ${KT_SUMS}
     $<TARGET_FILE:kt_machine> ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE}
-    ${KT_CHANGELOG}
+    ${KT_CHANGELOG} ${KT_EXAMPLE_FILES}
   DEPENDS kt_machine ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE} ${KT_CHANGELOG}
-    ${PROJECT_SOURCE_DIR}/cmake/Sha256Sums.cmake
+    ${KT_EXAMPLE_FILES} ${PROJECT_SOURCE_DIR}/cmake/Sha256Sums.cmake
   COMMENT "SHA256SUMS of the release files" VERBATIM)
 add_custom_target(kt_release_files ALL DEPENDS ${KT_SUMS})
 
@@ -53,6 +78,7 @@ add_custom_target(kt_release_files ALL DEPENDS ${KT_SUMS})
 install(PROGRAMS $<TARGET_FILE:kt_machine> DESTINATION . COMPONENT release)
 install(FILES ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE} ${KT_CHANGELOG} ${KT_SUMS}
   DESTINATION . COMPONENT release)
+install(FILES ${KT_EXAMPLE_FILES} DESTINATION examples COMPONENT release)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME "Korvex-Tessary")

@@ -6,7 +6,9 @@
 #    label, range, default and no-value code;
 # 2. a song with the machine beside one of the host's own synths (simsyn) plays and encodes to a
 #    file, and the machine is ticked and worked while it does;
-# 3. the song saved by the host and loaded again still holds the machine, and plays again.
+# 3. the song saved by the host and loaded again still holds the machine, and plays again;
+# 4. its loader provides the calls with which the machine's value texts watch a thread, and never
+#    reports a live thread as ended (tests/buzztrax/ThreadWatch.cpp).
 # Installs what it needs on a fresh Debian 12 (as root or through sudo) and builds the DLL;
 # scripts/test.sh runs it. What that host lacks is in the README's compatibility table.
 set -euo pipefail
@@ -29,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${missing[@]}" >/dev/null
 fi
 
-KT_BUILD_TARGETS="kt_machine kt_buzztrax_dsplib" "$root/scripts/build.sh" win32
+KT_BUILD_TARGETS="kt_machine kt_buzztrax_dsplib kt_buzztrax_thread_watch" "$root/scripts/build.sh" win32
 build="$root/build/win32"
 dll="$build/bin/Korvex Tessary.dll"
 map="$build/lib/Korvex Tessary.map"
@@ -222,8 +224,20 @@ grep -aq 'number_of_missing_machines: 0' "$work/load.log" ||
 play "$work/songs/saved.xml" "$work/replayed" >"$work/replay.log"
 check_play "saved and played again" "$work/replay.log" "$work/replayed"
 
+echo "== buzztrax: the loader watches a thread as the machine's value texts do"
+mkdir -p "$work/watch"
+cp "$build/bin/buzztrax/Thread Watch.dll" "$work/watch/"
+BML_PATH="$work/watch" XDG_CACHE_HOME="$work/home/watch-cache" host -c info -i "$work/songs/seq.xml" \
+  >"$work/watch.log"
+watched="$(sed -n 's/^DEBUG: thread watch: //p' "$work/watch.log" | tr '\n' ',')"
+case "$watched" in
+  "taken,a live thread reads as live,given up," | "none,a live thread reads as live,given up,")
+    echo "thread watch: ${watched%,}" ;;
+  *) fail "the thread watch in the loader: '${watched%,}' ($(tail -3 "$work/watch.log"))" ;;
+esac
+
 if [ "$status" -ne 0 ]; then
-  for log in scan play save load replay; do
+  for log in scan play save load replay watch; do
     echo "---- $log.log (the end)" >&2
     tail -20 "$work/$log.log" >&2 || true
   done

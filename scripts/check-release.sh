@@ -2,8 +2,8 @@
 # Checks a release archive as a musician gets it:
 #   scripts/check-release.sh ARCHIVE TESTED-DLL WIN32-BUILD
 # - it holds exactly the DLL, the guide as HTML and as plain text, the dialog's picture, the
-#   changelog and SHA256SUMS, in one folder named after the archive, and its own .sha256 beside it
-#   checks;
+#   changelog, SHA256SUMS and, in examples/, each of the guide's example songs with its WAV and
+#   MIDI file, in one folder named after the archive, and its own .sha256 beside it checks;
 # - SHA256SUMS names every other file and checks with sha256sum -c;
 # - the DLL is byte for byte the one the Windows tests ran against (TESTED-DLL), with its two
 #   exports and Windows' DLLs alone as imports;
@@ -35,8 +35,13 @@ trap 'rm -rf "$work"' EXIT
 
 files=("Korvex Tessary.dll" "Korvex Tessary.html" "Korvex Tessary.txt" CHANGELOG.md SHA256SUMS
   assign-dialog.png)
+for song in "$root"/docs/examples/*.json; do
+  example="examples/$(basename "$song" .json)"
+  files+=("$example.json" "$example.wav" "$example.mid")
+done
 expected="$(printf '%s\n' "${files[@]/#/$stem/}" | LC_ALL=C sort)"
-listed="$(cmake -E tar tf "$archive" | LC_ALL=C sort)"
+# (A folder's own entry, if the archive has one, is not a file.)
+listed="$(cmake -E tar tf "$archive" | grep -v '/$' | LC_ALL=C sort)"
 [ "$listed" = "$expected" ] || fail "the archive holds
 $listed
 instead of
@@ -46,8 +51,17 @@ dir="$work/$stem"
 
 (cd "$dir" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
 summed="$(sed 's/^[0-9a-f]\{64\}  //' "$dir/SHA256SUMS" | LC_ALL=C sort)"
-others="$(cd "$dir" && ls | grep -vx SHA256SUMS | LC_ALL=C sort)"
+others="$(cd "$dir" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort)"
 [ "$summed" = "$others" ] || fail "SHA256SUMS names '$summed', the archive holds '$others'"
+
+# Each example as the tree has it, with a sound file and a MIDI file that are not empty.
+for song in "$root"/docs/examples/*.json; do
+  example="$dir/examples/$(basename "$song" .json)"
+  cmp -s "$song" "$example.json" || fail "$(basename "$song") is not the tree's"
+  [ "$(head -c 4 "$example.wav" 2>/dev/null)" = RIFF ] && [ "$(stat -c %s "$example.wav")" -gt 44 ] ||
+    fail "$(basename "$example").wav is no sound"
+  [ "$(head -c 4 "$example.mid" 2>/dev/null)" = MThd ] || fail "$(basename "$example").mid is no MIDI file"
+done
 
 dll="$dir/Korvex Tessary.dll"
 cmp -s "$dll" "$tested" || fail "the packed DLL is not the one the tests ran against ($tested)"
@@ -123,6 +137,6 @@ for form in text html; do
 done
 
 if [ "$status" -eq 0 ]; then
-  echo "$archive: ${files[*]}; sums, DLL, guide (${#phrases[@]} texts in both forms) checked"
+  echo "$archive: ${#files[@]} files; sums, DLL, examples, guide (${#phrases[@]} texts in both forms) checked"
 fi
 exit "$status"

@@ -2,9 +2,10 @@
 # Two builds of the release from clean clones of HEAD must give the same DLL. They run one after
 # the other, in folders of different names and depths, with different umask, time zone, locale
 # and home, and (when run as root) as different users; each builds the DLL and the archive as
-# scripts/release.sh does, without the tests and our host. Fails unless both DLLs are the same
-# bytes, with the commit's time as their PE time stamp, and both archives hold the same files in
-# the same order (their SHA256SUMS agree); archives packed by one user must be the same bytes (a
+# scripts/release.sh does, without the tests and the Windows build of our host (the native one
+# renders the examples' sound and MIDI files). Fails unless both DLLs are the same bytes, with the
+# commit's time as their PE time stamp, and both archives hold the same files in the same order
+# (their SHA256SUMS agree, renders included); archives packed by one user must be the same bytes (a
 # ZIP entry records its owner's user id, which CPack cannot set). When the work tree has no
 # changes of its own, the DLL and the archive that scripts/release.sh made in it, the DLL the
 # Windows tests ran against, must be the same bytes as the first clone's.
@@ -34,6 +35,7 @@ build() {
   env -i PATH="$PATH" HOME="$home" USER="$user" LOGNAME="$user" TZ="$zone" LC_ALL="$locale" \
     KT_CMAKE_OPTIONS=-DKT_BUILD_TESTS=OFF KT_BUILD_TARGETS=kt_release_files "${as[@]}" bash -c '
       umask "$1" && cd "$2" && {
+        KT_BUILD_TARGETS="khost kt_machine" scripts/build.sh native &&
         scripts/build.sh win32 &&
         cpack --preset release
       } >"$HOME/build.log" 2>&1 || { cat "$HOME/build.log" >&2; exit 1; }' _ "$mask" "$folder"

@@ -10,6 +10,7 @@
 
 #include "host/Kit.h"
 #include "machine/Description.h"
+#include "machine/ModuleState.h"
 #include "machine/TargetHandover.h"
 
 class CTargetParam;
@@ -43,7 +44,8 @@ class miex final : public CMDKMachineInterfaceEx {
 };
 
 // The threads inside one text of a machine that it borrows from its target, each at most once
-// (ui/ValueText.cpp). Fixed room: more threads at once than it holds get no text.
+// (ui/ValueText.cpp). Fixed room, for as many threads as have value-text buffers: more threads at
+// once than it holds get no text.
 class TextBorrowers {
  public:
   // [thread-safe] False when this thread is inside the text already, further up its own stack (a
@@ -52,7 +54,7 @@ class TextBorrowers {
   void Leave(uintptr_t thread);
 
  private:
-  static constexpr int kThreads = 8;
+  static constexpr int kThreads = kDescribeThreads;
   std::atomic<uintptr_t> threads_[kThreads] = {};
 };
 
@@ -99,16 +101,16 @@ class mi final : public CMDKMachineInterface {
   // the machine's calls), at the Vel Mult the texts see.
   int32_t ScaleVelocityFor(const CTargetParam& target, int32_t v) const;
 
-  // [audio] The records changed on the machine's side: the dialog, the texts and save are shown
-  // them at once.
+  // [ui] [tick] [audio] [midi] The records changed on the machine's side (OnInitialise's load on
+  // [ui], a tick's check, a choice taken): the dialog, the texts and save are shown them at once.
   void TargetsChanged();
-  // [audio] Between the machine's calls: takes the dialog's waiting choice, whole.
+  // [tick] [audio] [midi] Between the machine's calls: takes the dialog's waiting choice, whole.
   void Settle();
-  // [audio] A choice waits: Settle has work to do.
+  // [tick] [audio] [midi] A choice waits: Settle has work to do.
   bool Unsettled() const { return handover.Offered(); }
   // [thread-safe] The assignment as seen from outside the machine's own calls (dialog, texts,
-  // save): copies. `waiting` receives which of them a choice not yet taken changes.
-  void ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
+  // save), a choice not yet taken included: copies.
+  void ReadTargets(CTargetParam& note, CTargetParam& vel) const;
 
   // Steps [from, to) empty: off, at the Velocity's default.
   void ClearSteps(int32_t from, int32_t to);

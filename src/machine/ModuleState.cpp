@@ -1,51 +1,70 @@
 #include "machine/ModuleState.h"
 
+#include <initializer_list>
+
 #include "platform/Platform.h"
 
 std::atomic<mi*> dialogMachine{nullptr};
 
 namespace {
 
-// One thread's buffer. `thread` is 0 while free; the buffer is written only by the thread named
-// there, so two threads' texts never meet.
+// One thread's buffer. `thread` is 0 while free, and the buffer is written only by the thread named
+// there. The owner and its watch change only under `busy`, which a thread takes for a moment to
+// claim the buffer, to find out whether its owner has ended or, at the owner's end, to free it.
 struct DescribeSlot {
   std::atomic<uintptr_t> thread{0};
-  std::atomic<uint32_t> lastUse{0};
+  std::atomic<bool> busy{false};
+  uintptr_t watch = 0;  // the owner's, from platform::WatchCurrentThread
   char text[kDescribeSize] = {};
+
+  bool TryLock() { return !busy.exchange(true, std::memory_order_acquire); }
+  void Unlock() { busy.store(false, std::memory_order_release); }
 };
 
 DescribeSlot describeBuffers[kDescribeThreads];
-std::atomic<uint32_t> describeClock{0};
+
+// At a thread's end its buffer is free again. The thread still counts as live meanwhile, so a
+// thread looking for an ended owner holds the buffer for a moment at most.
+void FreeThreadsBuffer(uintptr_t thread) {
+  for (DescribeSlot& slot : describeBuffers) {
+    if (slot.thread.load(std::memory_order_relaxed) != thread) continue;
+    while (!slot.TryLock()) {
+    }
+    platform::ForgetThread(slot.watch);
+    slot.watch = 0;
+    slot.thread.store(0, std::memory_order_release);
+    slot.Unlock();
+  }
+}
 
 }  // namespace
 
 char* DescribeBuffer() {
   const uintptr_t self = platform::CurrentThread();
-  const uint32_t now = describeClock.fetch_add(1, std::memory_order_relaxed) + 1;
   // A thread's search starts where its number points, where it most likely took its buffer.
   const int start = static_cast<int>(self % kDescribeThreads);
-  for (;;) {
-    DescribeSlot* chosen = nullptr;
-    uintptr_t holder = 0;
+  for (int i = 0; i < kDescribeThreads; ++i) {
+    DescribeSlot& slot = describeBuffers[(start + i) % kDescribeThreads];
+    if (slot.thread.load(std::memory_order_acquire) == self) return slot.text;
+  }
+  // A buffer of its own: a free one, or else one whose owner is known to have ended. No thread but
+  // this one puts its number in, so it cannot have got one meanwhile.
+  platform::SetThreadEndCall(FreeThreadsBuffer);
+  for (const bool freeOnly : {true, false}) {
     for (int i = 0; i < kDescribeThreads; ++i) {
       DescribeSlot& slot = describeBuffers[(start + i) % kDescribeThreads];
-      const uintptr_t thread = slot.thread.load(std::memory_order_acquire);
-      if (thread == self) {
-        slot.lastUse.store(now, std::memory_order_relaxed);
+      if (freeOnly && slot.thread.load(std::memory_order_relaxed) != 0) continue;
+      if (!slot.TryLock()) continue;
+      const uintptr_t owner = slot.thread.load(std::memory_order_relaxed);
+      if (owner == 0 || (!freeOnly && platform::ThreadEnded(slot.watch))) {
+        platform::ForgetThread(slot.watch);
+        slot.watch = platform::WatchCurrentThread();
+        slot.thread.store(self, std::memory_order_release);
+        slot.Unlock();
         return slot.text;
       }
-      // The first free buffer, or else the one described into the longest time ago.
-      if (chosen != nullptr && holder == 0) continue;
-      if (thread == 0 || chosen == nullptr ||
-          static_cast<int32_t>(chosen->lastUse.load(std::memory_order_relaxed) -
-                               slot.lastUse.load(std::memory_order_relaxed)) > 0) {
-        chosen = &slot;
-        holder = thread;
-      }
-    }
-    if (chosen->thread.compare_exchange_strong(holder, self, std::memory_order_acq_rel)) {
-      chosen->lastUse.store(now, std::memory_order_relaxed);
-      return chosen->text;
+      slot.Unlock();
     }
   }
+  return nullptr;
 }

@@ -13,8 +13,9 @@ extern std::atomic<mi*> dialogMachine;  // the machine whose "Assign" ran last (
 // Room for a value text formatted from a number, with its NUL.
 constexpr int kDescribeSize = 32;
 // [thread-safe] The calling thread's buffer for value texts formatted from a number: a text there
-// stays valid until the next one formatted on the same thread, by any machine of the library.
-// Fixed room for kDescribeThreads threads; a thread beyond them takes over the buffer of the thread
-// that described last the longest time ago.
+// stays valid until the next one formatted on the same thread, by any machine of the library, or
+// until the thread ends. Fixed room for kDescribeThreads threads: a buffer is taken back when its
+// thread ends, where the platform tells or can be asked (platform/Platform.h); beyond that room
+// null, never a buffer that another thread may still be reading.
 constexpr int kDescribeThreads = 64;
 char* DescribeBuffer();

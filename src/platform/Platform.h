@@ -25,4 +25,20 @@ void RunAssignDialog(DialogLogic& logic, void* owner);
 // [thread-safe] The calling thread, as a number no other live thread has; never 0.
 uintptr_t CurrentThread();
 
+// [thread-safe] A watch on the calling thread, which tells later whether the thread has ended; 0
+// when the platform cannot watch it. While a watch is held, the thread's number is not given to
+// another thread, so a watch that tells is always about the thread that holds that number.
+uintptr_t WatchCurrentThread();
+// [thread-safe] True only when the watched thread is known to have ended; false for a live one and
+// wherever the platform cannot tell (a host's own loader may not).
+bool ThreadEnded(uintptr_t watch);
+// [thread-safe] Gives up a watch (0 included).
+void ForgetThread(uintptr_t watch);
+
+// Called with its number on a thread that is ending, where the platform learns of it (the library's
+// thread-detach notice on Windows); a host's own loader may never send one. Null: none.
+using ThreadEndCall = void (*)(uintptr_t thread);
+// [thread-safe] The call for every thread that ends from now on.
+void SetThreadEndCall(ThreadEndCall call);
+
 }  // namespace platform

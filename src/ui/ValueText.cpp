@@ -1,6 +1,7 @@
 #include "ui/ValueText.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 
 #include "machine/Machine.h"
@@ -75,28 +76,29 @@ __attribute__((noinline)) static const char* BorrowedText(mi& machine, int32_t p
   return borrowed;
 }
 
-// The buffer is the calling thread's, taken only for the texts that need it.
+// A number's text in the calling thread's buffer, taken only for the texts that need it; null when
+// the thread can have none.
+__attribute__((format(printf, 1, 2))) static const char* Formatted(const char* format, ...) {
+  char* text = DescribeBuffer();
+  if (text == nullptr) return nullptr;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, kDescribeSize, format, args);
+  va_end(args);
+  return text;
+}
+
 const char* mi::TextForValue(int32_t param, int32_t value) {
-  const size_t size = kDescribeSize;
-  char* text = nullptr;
   switch (param) {
     case ppStepLength:
-      text = DescribeBuffer();
-      std::snprintf(text, size, "%d divs", static_cast<int>(value));
-      return text;
+      return Formatted("%d divs", static_cast<int>(value));
     case ppStepLenDiv:
-      text = DescribeBuffer();
-      std::snprintf(text, size, "1/%d ticks", static_cast<int>(value));
-      return text;
+      return Formatted("1/%d ticks", static_cast<int>(value));
     case ppNumSteps: {
       // Read once: SetTrackCount may change it on another thread meanwhile.
       const int32_t tracks = numTracks.load(std::memory_order_relaxed);
-      text = DescribeBuffer();
-      if (value >= tracks)
-        std::snprintf(text, size, "All (%d)", static_cast<int>(tracks));
-      else
-        std::snprintf(text, size, "%d", static_cast<int>(value));
-      return text;
+      if (value >= tracks) return Formatted("All (%d)", static_cast<int>(tracks));
+      return Formatted("%d", static_cast<int>(value));
     }
     case ppLoop:
       return value != 0 ? "On" : "Off";
@@ -115,16 +117,14 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return value != 0 ? "Yes" : "No";
     case ppTargetTrack:
       return nullptr;
-    case ppVelMult:
-      text = DescribeBuffer();
-      FormatVelMult(text, static_cast<int>(size), value);
+    case ppVelMult: {
+      char* text = DescribeBuffer();
+      if (text != nullptr) FormatVelMult(text, kDescribeSize, value);
       return text;
+    }
     case ppTrigger:
-      if (value < numTracks.load(std::memory_order_relaxed)) {
-        text = DescribeBuffer();
-        std::snprintf(text, size, "%d", static_cast<int>(value));
-        return text;
-      }
+      if (value < numTracks.load(std::memory_order_relaxed))
+        return Formatted("%d", static_cast<int>(value));
       return "Off";
     case ppNote:
     case ppVelocity:

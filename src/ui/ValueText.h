@@ -1,6 +1,7 @@
 // Texts the host shows for this machine's parameter values, asked on any thread. A text formatted
 // from a number lives in the calling thread's buffer (DescribeBuffer, machine/ModuleState.h) until
-// the next description on that thread by any machine of the library.
+// the next description on that thread by any machine of the library; a thread beyond the room for
+// such buffers gets none.
 #pragma once
 
 #include <cstdint>

@@ -21,11 +21,16 @@ fault() {
 
 # What the machine calls, by DLL. Every one of these is in Windows 2000 and XP (and earlier).
 allowed="
+KERNEL32.dll CloseHandle
+KERNEL32.dll DuplicateHandle
+KERNEL32.dll GetCurrentProcess
+KERNEL32.dll GetCurrentThread
 KERNEL32.dll GetCurrentThreadId
 KERNEL32.dll GetProcessHeap
 KERNEL32.dll HeapAlloc
 KERNEL32.dll HeapFree
 KERNEL32.dll OutputDebugStringA
+KERNEL32.dll WaitForSingleObject
 USER32.dll DialogBoxParamA
 USER32.dll EndDialog
 USER32.dll GetDlgItem

@@ -21,5 +21,9 @@ void ClearShownMessages();
 using MessageLoop = void (*)(void* context);
 void SetMessageLoop(MessageLoop loop, void* context);
 
+// Whether a thread that ends is told to the machine (platform::SetThreadEndCall), as Windows tells
+// a library; off stands for a host whose own loader never does. On at start.
+void SetThreadEndNotices(bool on);
+
 }  // namespace standin
 }  // namespace platform

@@ -1,7 +1,5 @@
 // Native builds have no windows: a message box becomes one line on standard error, so that a host
 // (or a test) can read exactly what the user would have been shown, and nothing ever blocks.
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdio>
 
@@ -63,6 +61,54 @@ void ShowMessage(const char* caption, const char* text, bool systemModal) {
 
 void DebugOutput(const char* /*text*/) {}
 
-uintptr_t CurrentThread() { return static_cast<uintptr_t>(pthread_self()); }
+namespace {
+
+// Threads are numbered in the order they first ask, and no number is given twice, so a number
+// names one thread for the life of the process. The live ones are listed in fixed room; a thread
+// that finds none makes every end unknown from then on.
+constexpr int kListedThreads = 1024;
+std::atomic<uintptr_t> liveThreads[kListedThreads] = {};
+std::atomic<uintptr_t> lastThread{0};
+std::atomic<bool> unlisted{false};
+std::atomic<bool> endNotices{true};
+std::atomic<ThreadEndCall> threadEndCall{nullptr};
+
+struct ThreadLife {
+  uintptr_t number = lastThread.fetch_add(1) + 1;
+  int listed = -1;
+  ThreadLife() {
+    for (int i = 0; i < kListedThreads && listed < 0; ++i) {
+      uintptr_t free = 0;
+      if (liveThreads[i].compare_exchange_strong(free, number)) listed = i;
+    }
+    if (listed < 0) unlisted.store(true);
+  }
+  // Told while the thread still counts as live, as a thread-detach notice is.
+  ~ThreadLife() {
+    const ThreadEndCall call = threadEndCall.load();
+    if (call != nullptr && endNotices.load()) call(number);
+    if (listed >= 0) liveThreads[listed].store(0);
+  }
+};
+thread_local ThreadLife life;
+
+}  // namespace
+
+void standin::SetThreadEndNotices(bool on) { endNotices.store(on); }
+
+uintptr_t CurrentThread() { return life.number; }
+
+uintptr_t WatchCurrentThread() { return life.number; }
+
+bool ThreadEnded(uintptr_t watch) {
+  if (watch == 0 || watch > lastThread.load() || unlisted.load()) return false;
+  for (const std::atomic<uintptr_t>& live : liveThreads)
+    if (live.load() == watch) return false;
+  return true;
+}
+
+void ForgetThread(uintptr_t) {}
+
+void SetThreadEndCall(ThreadEndCall call) { threadEndCall.store(call); }
 
 }  // namespace platform

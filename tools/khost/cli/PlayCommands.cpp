@@ -65,7 +65,7 @@ int Play(const SongFile& song, const Output& o, RenderOptions render, std::ostre
   if (!whole) part = TicksAsSong(timeline, render.range);
   if (!WriteRenders(whole ? timeline : part, render, o.json, out, text, err)) return 1;
   if (o.picture.empty()) return 0;
-  const std::string roll = o.machine.empty() ? FirstMachineWithNotes(timeline) : o.machine;
+  const std::string roll = o.machine.empty() ? MachineToDraw(timeline) : o.machine;
   if (roll.empty()) {
     if (o.json)
       PrintPianoRollJson("", "", text);

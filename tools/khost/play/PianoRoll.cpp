@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "khost/Abi.h"
@@ -79,8 +80,8 @@ class Picture {
  public:
   Picture(const Timeline& t, const std::string& machine, TickRange range)
       : t_(t), machine_(machine), from_(range.from), to_(range.to < 0 ? t.ticks : range.to) {
-    first_ = std::int64_t{from_} * t.samplesPerTick;
-    last_ = std::int64_t{to_} * t.samplesPerTick;
+    first_ = TickStart(t, from_);
+    last_ = TickStart(t, to_);
     CollectBars();
     // Up to 16 pixels a tick within 1200, but a few ticks get at least 400 pixels, for their
     // labels, and the ticks span the title's width at least, so that the grid fills the picture.
@@ -163,15 +164,19 @@ class Picture {
   }
 
  private:
+  // Each tick is as wide as the next, whatever its tempo.
   int X(std::int64_t sample) const {
     sample = std::max(first_, std::min(last_, sample));
-    return kLeft + static_cast<int>((sample - first_) * pixelsPerTick_ / t_.samplesPerTick);
+    const int tick = TickOfSample(t_, sample);
+    return kLeft + (tick - from_) * pixelsPerTick_ +
+           static_cast<int>((sample - TickStart(t_, tick)) * pixelsPerTick_ /
+                            SamplesPerTickAt(t_, tick));
   }
 
   std::string Title() const {
     std::string title = machine_ + ": the notes it received in " + t_.song;
     if (from_ != 0 || to_ != t_.ticks) title += ", ticks " + Decimal(from_) + " to " + Decimal(to_);
-    if (bars_.empty()) title += " (none)";
+    if (bars_.empty()) title += alone_.empty() ? " (none)" : " (none: velocities alone)";
     return title + "; its velocity on each note and in the lane below, darker is louder";
   }
 
@@ -233,6 +238,18 @@ class Picture {
           << "\" y2=\"" << bottom - level * kLaneHeight / 100
           << "\" stroke=\"#6f93c4\" stroke-width=\"1\"/>\n";
     }
+    // A velocity that came without a note while none sounded (a step modulator's value): a stem
+    // as a note's, lighter, with its value beside it where it fits.
+    for (std::size_t i = 0; i < alone_.size(); ++i) {
+      const auto& [sample, level, value] = alone_[i];
+      const int x = X(sample);
+      s << "<line x1=\"" << x << "\" y1=\"" << bottom << "\" x2=\"" << x << "\" y2=\""
+        << bottom - level * kLaneHeight / 100 << "\" stroke=\"#6f93c4\" stroke-width=\"3\"/>\n";
+      const int room = (i + 1 < alone_.size() ? X(std::get<0>(alone_[i + 1])) : gridRight) - x;
+      if (Width(value) + 2 <= room)
+        s << "<text x=\"" << x + 3 << "\" y=\"" << top + 8 << "\" font-size=\"9\" fill=\"#10243e\">"
+          << value << "</text>\n";
+    }
   }
 
   void CollectBars() {
@@ -249,6 +266,10 @@ class Picture {
           b.changes.emplace_back(c.sample, LevelPerMille(c.velocity, c.lowest, c.highest) / 10);
       bars_.push_back(b);
     }
+    for (const LevelChange& c : LevelsAlone(t_, machine_))
+      if (c.sample >= first_ && c.sample < last_)
+        alone_.emplace_back(c.sample, LevelPerMille(c.velocity, c.lowest, c.highest) / 10,
+                            Decimal(c.velocity));
   }
 
   // Marks closer than kMarkGap pixels share one label; a parameter set again within it shows its
@@ -266,6 +287,8 @@ class Picture {
         item = e.text.substr(0, e.text.find(','));
       } else if (e.from == "user") {
         item = "assign";
+      } else if (e.kind == TimelineEntry::Kind::kEvent && e.machine.empty()) {
+        item = e.text;  // the song's own, as a change of tempo
       }
       if (item.empty()) continue;
       if (marks_.empty() || X(e.sample) - X(marks_.back().sample) >= kMarkGap) {
@@ -349,6 +372,7 @@ class Picture {
   std::int64_t first_ = 0, last_ = 0;  // the samples of the range
   int pixelsPerTick_ = 16;
   std::vector<Bar> bars_;
+  std::vector<std::tuple<std::int64_t, int, std::string>> alone_;  // sample, percent, value
   std::vector<Mark> marks_;
 };
 
@@ -358,12 +382,13 @@ std::string PianoRollSvg(const Timeline& timeline, const std::string& machine, T
   return Picture(timeline, machine, range).Svg();
 }
 
-std::string FirstMachineWithNotes(const Timeline& timeline) {
+std::string MachineToDraw(const Timeline& timeline) {
   for (const TimelineEntry& e : timeline.entries)
     if (e.kind == TimelineEntry::Kind::kValue && !e.attribute && e.type == kNote &&
         e.from != "host")
       return e.machine;
-  return "";
+  const std::vector<std::string> targets = TargetMachines(timeline);
+  return targets.empty() ? "" : targets.front();
 }
 
 }  // namespace khost

@@ -15,7 +15,9 @@ namespace khost {
 std::string PianoRollSvg(const Timeline& timeline, const std::string& machine,
                          TickRange range = {});
 
-// The first machine that received a note value from another machine, or "" when none did.
-std::string FirstMachineWithNotes(const Timeline& timeline);
+// The first machine that received a note value from another machine; where none did, the first
+// that received any value from one (a step modulator's target, whose velocity lane is drawn); ""
+// when no machine wrote into another.
+std::string MachineToDraw(const Timeline& timeline);
 
 }  // namespace khost

@@ -67,7 +67,11 @@ int MidiVelocity(const ReceivedNote& n) {
   return n.hasVelocity ? MidiVelocity(n.velocity, n.lowest, n.highest) : 127;
 }
 
-std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine) {
+namespace {
+
+// The notes `machine` received, and the velocities that came without a note while none sounded.
+std::vector<ReceivedNote> Received(const Timeline& t, const std::string& machine,
+                                   std::vector<LevelChange>* alone) {
   std::vector<ReceivedNote> notes;
   std::map<std::pair<std::string, int>, std::size_t> open;  // a voice's sounding note
   std::map<std::pair<std::string, int>, int> voices;
@@ -77,9 +81,11 @@ std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine)
     if (!IsValue(e) || e.machine != machine || e.attribute) continue;
     if (e.type != kNote) {
       // A call's velocity without a note: the level of every note that sounds.
-      if (VelocityOfCall(es, i) == &e && !CallHasNote(es, i))
+      if (VelocityOfCall(es, i) == &e && !CallHasNote(es, i)) {
         for (const auto& [voice, note] : open)
           notes[note].changes.push_back({e.sample, e.value, e.lowest, e.highest});
+        if (open.empty() && alone) alone->push_back({e.sample, e.value, e.lowest, e.highest});
+      }
       continue;
     }
     const auto voice = std::make_pair(e.parameter, e.track);
@@ -94,7 +100,7 @@ std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine)
     n.track = e.track;
     n.voice = voices.emplace(voice, static_cast<int>(voices.size())).first->second;
     n.start = e.sample;
-    n.end = std::int64_t{t.ticks} * t.samplesPerTick;
+    n.end = SongLength(t);
     n.noteByte = e.value;
     if (const TimelineEntry* v = VelocityOfCall(es, i)) {
       n.hasVelocity = true;
@@ -106,6 +112,24 @@ std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine)
     notes.push_back(n);
   }
   return notes;
+}
+
+}  // namespace
+
+std::vector<ReceivedNote> NotesOf(const Timeline& t, const std::string& machine) {
+  return Received(t, machine, nullptr);
+}
+
+std::vector<LevelChange> LevelsAlone(const Timeline& t, const std::string& machine) {
+  std::vector<LevelChange> alone;
+  Received(t, machine, &alone);
+  return alone;
+}
+
+int MidiExpression(const LevelChange& change, int reference) {
+  if (reference <= 0) return 127;
+  const int level = LevelPerMille(change.velocity, change.lowest, change.highest);
+  return std::min(127, (level * 127 * 2 + reference) / (2 * reference));
 }
 
 std::vector<std::string> TargetMachines(const Timeline& t) {
@@ -137,9 +161,17 @@ void PrintNotes(const Timeline& t, std::ostream& out) {
           << Decimal(MidiKey(n.noteByte)) << " velocity " << Decimal(MidiVelocity(n)) << "\n";
       for (const LevelChange& c : n.changes)
         out << "    then at " << Decimal(c.sample) << " velocity " << Decimal(c.velocity) << " of "
-            << Decimal(c.lowest) << ".." << Decimal(c.highest) << ", MIDI pressure "
-            << Decimal(MidiVelocity(c.velocity, c.lowest, c.highest)) << "\n";
+            << Decimal(c.lowest) << ".." << Decimal(c.highest) << ", MIDI expression "
+            << Decimal(MidiExpression(c, LevelPerMille(n))) << "\n";
     }
+    const std::vector<LevelChange> alone = LevelsAlone(t, machine);
+    if (!alone.empty())
+      out << "  and " << Decimal(static_cast<std::int64_t>(alone.size()))
+          << " velocities without a note\n";
+    for (const LevelChange& c : alone)
+      out << "    at " << Decimal(c.sample) << " velocity " << Decimal(c.velocity) << " of "
+          << Decimal(c.lowest) << ".." << Decimal(c.highest) << ", MIDI expression "
+          << Decimal(MidiExpression(c, 1000)) << "\n";
   }
 }
 

@@ -11,8 +11,8 @@
 
 namespace khost {
 
-// A velocity that reached a sounding note's machine in a call without a note (a rest that sends
-// its velocity alone): from its sample on, the note sounds at that level.
+// A velocity that reached a machine in a call without a note (a rest that sends its velocity
+// alone): from its sample on, the notes that sound there sound at that level.
 struct LevelChange {
   std::int64_t sample = 0;
   std::int32_t velocity = 0, lowest = 0, highest = 0;
@@ -44,6 +44,15 @@ int MidiVelocity(const ReceivedNote& note);
 
 // The notes `machine` received, from anyone, in the order they began.
 std::vector<ReceivedNote> NotesOf(const Timeline& timeline, const std::string& machine);
+
+// The velocities that reached `machine` in calls without a note while none of its notes sounded
+// (a step modulator's values, with no note target): in the order they came.
+std::vector<LevelChange> LevelsAlone(const Timeline& timeline, const std::string& machine);
+
+// A level as MIDI's expression (controller 11, 0 to 127) against `reference` (in thousandths, as
+// LevelPerMille): the sounding note's velocity, which it then scales, or 1000 where none sounds.
+// At most 127: expression can only turn a note down.
+int MidiExpression(const LevelChange& change, int reference);
 
 // The machines that another machine wrote into (the targets), in the order each was first
 // reached, whether or not a note came of it.

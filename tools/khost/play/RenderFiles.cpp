@@ -63,18 +63,44 @@ sf_count_t Tell(void* data) { return static_cast<Memory*>(data)->at; }
 
 struct MidiEvent {
   int pulse;
-  int rank;  // at one pulse: the notes that end first, then those that begin, the changes of
-             // level, then the notes that end where they began
+  int rank;  // at one pulse: the notes that end first, then the expressions that a note resets,
+             // the notes that begin, the changes of level, then the notes that end where they
+             // began
   unsigned char bytes[3];
 };
 
-bool AddMeta(smf_track_t* track, std::vector<unsigned char> bytes, std::string& error) {
+constexpr unsigned char kExpression = 11;  // MIDI's controller number
+
+// The tempo as a MIDI file's tempo event gives it: microseconds a beat.
+std::vector<unsigned char> TempoMeta(std::int64_t samplesPerBeat, int sampleRate) {
+  const std::int64_t perBeat = (samplesPerBeat * 1000000 + sampleRate / 2) / sampleRate;
+  return {0xFF,
+          0x51,
+          0x03,
+          static_cast<unsigned char>(perBeat >> 16),
+          static_cast<unsigned char>(perBeat >> 8),
+          static_cast<unsigned char>(perBeat)};
+}
+
+int TicksPerBeat(const Timeline& t) { return t.ticksPerBeat > 0 ? t.ticksPerBeat : 4; }
+
+// The pulse nearest to `sample`: each tick is a beat's share of pulses, at its own tempo.
+int PulseOf(const Timeline& t, std::int64_t sample) {
+  const int tick = TickOfSample(t, sample);
+  const std::int64_t samples = SamplesPerTickAt(t, tick);
+  const std::int64_t into = sample - TickStart(t, tick);
+  const std::int64_t whole = std::int64_t{TicksPerBeat(t)} * samples;
+  return static_cast<int>(((std::int64_t{tick} * samples + into) * kMidiPulsesPerBeat * 2 + whole) /
+                          (2 * whole));
+}
+
+bool AddMeta(smf_track_t* track, std::vector<unsigned char> bytes, int pulse, std::string& error) {
   smf_event_t* e = smf_event_new_from_pointer(bytes.data(), static_cast<int>(bytes.size()));
   if (!e) {
     error = "libsmf refused a meta event";
     return false;
   }
-  smf_track_add_event_pulses(track, e, 0);
+  smf_track_add_event_pulses(track, e, pulse);
   return true;
 }
 
@@ -120,7 +146,7 @@ bool WavBytes(const Timeline& t, std::string& bytes, std::string& error) {
 }
 
 std::int64_t SamplesPerBeat(const Timeline& t) {
-  return std::int64_t{t.samplesPerTick} * (t.ticksPerBeat > 0 ? t.ticksPerBeat : 4);
+  return std::int64_t{t.samplesPerTick} * TicksPerBeat(t);
 }
 
 int MidiChannelOfVoice(int voice) {
@@ -129,11 +155,7 @@ int MidiChannelOfVoice(int voice) {
 }
 
 bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
-  const std::int64_t samplesPerBeat = SamplesPerBeat(t);
-  auto pulse = [&](std::int64_t sample) {
-    return static_cast<int>((sample * kMidiPulsesPerBeat * 2 + samplesPerBeat) /
-                            (2 * samplesPerBeat));
-  };
+  auto pulse = [&](std::int64_t sample) { return PulseOf(t, sample); };
   smf_t* smf = smf_new();
   if (!smf || smf_set_ppqn(smf, kMidiPulsesPerBeat) != 0) {
     error = "libsmf: cannot make a MIDI file";
@@ -148,46 +170,63 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
     smf_track_t* track = smf_track_new();
     smf_add_track(smf, track);
     if (m == 0) {
-      const std::int64_t perBeat = (samplesPerBeat * 1000000 + t.sampleRate / 2) / t.sampleRate;
-      ok = AddMeta(track,
-                   {0xFF, 0x51, 0x03, static_cast<unsigned char>(perBeat >> 16),
-                    static_cast<unsigned char>(perBeat >> 8), static_cast<unsigned char>(perBeat)},
-                   error) &&
-           AddMeta(track, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}, error);
+      ok = AddMeta(track, TempoMeta(SamplesPerBeat(t), t.sampleRate), 0, error) &&
+           AddMeta(track, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}, 0, error);
     }
     if (!none) {
       // Its length is one byte of a variable-length number: 127 at most.
       std::vector<unsigned char> name = {
           0xFF, 0x03, static_cast<unsigned char>(std::min<std::size_t>(127, machines[m].size()))};
       name.insert(name.end(), machines[m].begin(), machines[m].begin() + name[2]);
-      ok = ok && AddMeta(track, name, error);
+      ok = ok && AddMeta(track, name, 0, error);
     }
+    // Each change of the song's tempo, after the events of pulse 0 (libsmf keeps a track's events
+    // in the order they are added).
+    if (m == 0)
+      for (const TempoChange& c : t.tempoChanges)
+        ok =
+            ok && AddMeta(track,
+                          TempoMeta(std::int64_t{c.samplesPerTick} * TicksPerBeat(t), t.sampleRate),
+                          pulse(TickStart(t, c.tick)), error);
     std::vector<MidiEvent> events;
-    if (!none)
+    auto expression = [&](int at, int rank, int channel, int value) {
+      events.push_back({at,
+                        rank,
+                        {static_cast<unsigned char>(0xB0 | channel), kExpression,
+                         static_cast<unsigned char>(value)}});
+    };
+    if (!none) {
+      std::vector<bool> turnedDown(16, false);  // by channel: an expression below 127 was sent
       for (const ReceivedNote& n : NotesOf(t, machines[m])) {
         const int key = MidiKey(n.noteByte);
         if (key > 127) continue;
-        const unsigned char channel = static_cast<unsigned char>(MidiChannelOfVoice(n.voice));
+        const int channel = MidiChannelOfVoice(n.voice);
         const int on = pulse(n.start), off = pulse(n.end);
+        // A note begins at its own velocity: the expression a level change left goes back up.
+        if (turnedDown[channel]) expression(on, 1, channel, 127);
+        turnedDown[channel] = false;
         events.push_back(
             {on,
-             1,
+             2,
              {static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(key),
               static_cast<unsigned char>(MidiVelocity(n))}});
         events.push_back(
             {off,
-             off == on ? 3 : 0,
+             off == on ? 4 : 0,
              {static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(key), 0x40}});
-        // A level that changes while the note sounds: the key's pressure.
+        // A level that changes while the note sounds: the channel's expression, against the
+        // note's velocity.
         for (const LevelChange& change : n.changes)
-          if (const int at = pulse(change.sample); at < off)
-            events.push_back(
-                {at,
-                 2,
-                 {static_cast<unsigned char>(0xA0 | channel), static_cast<unsigned char>(key),
-                  static_cast<unsigned char>(
-                      MidiVelocity(change.velocity, change.lowest, change.highest))}});
+          if (const int at = pulse(change.sample); at < off) {
+            const int value = MidiExpression(change, LevelPerMille(n));
+            expression(at, 3, channel, value);
+            turnedDown[channel] = value < 127;
+          }
       }
+      // Velocities that sounded no note (a step modulator's): the first channel's expression.
+      for (const LevelChange& change : LevelsAlone(t, machines[m]))
+        expression(pulse(change.sample), 3, MidiChannelOfVoice(0), MidiExpression(change, 1000));
+    }
     std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) {
       return a.pulse != b.pulse ? a.pulse < b.pulse : a.rank < b.rank;
     });
@@ -200,8 +239,7 @@ bool MidiBytes(const Timeline& t, std::string& bytes, std::string& error) {
       }
       smf_track_add_event_pulses(track, event, e.pulse);
     }
-    ok =
-        ok && smf_track_add_eot_pulses(track, pulse(std::int64_t{t.ticks} * t.samplesPerTick)) == 0;
+    ok = ok && smf_track_add_eot_pulses(track, pulse(SongLength(t))) == 0;
   }
   // libsmf saves to a named file alone: one of the system's temporary folder (TMPDIR).
   std::string name = (std::filesystem::temp_directory_path() / "khost-midi-XXXXXX").string();

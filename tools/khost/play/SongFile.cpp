@@ -95,11 +95,34 @@ class Reader {
       song_.ticksPerBeat = InRange(*m, MemberPath(path, "ticksPerBeat"), 1, 64);
     if (const Json* m = Member(j, "sampleRate"))
       song_.sampleRate = InRange(*m, MemberPath(path, "sampleRate"), 1000, 384000);
-    // As the Buzz host counts: whole samples, the fraction dropped.
-    song_.samplesPerTick =
-        static_cast<int>(std::int64_t{song_.sampleRate} * 60 /
-                         (std::int64_t{song_.beatsPerMinute} * song_.ticksPerBeat));
-    if (song_.samplesPerTick < 1) Fail(path, "gives less than one sample a tick");
+    song_.samplesPerTick = SamplesPerTick(song_.beatsPerMinute, path);
+  }
+
+  // As the Buzz host counts: whole samples, the fraction dropped.
+  int SamplesPerTick(int beatsPerMinute, const std::string& path) {
+    const auto samples = static_cast<int>(std::int64_t{song_.sampleRate} * 60 /
+                                          (std::int64_t{beatsPerMinute} * song_.ticksPerBeat));
+    if (samples < 1) Fail(path, "gives less than one sample a tick");
+    return samples;
+  }
+
+  // A change of the song's tempo before a tick's values: in the song's own terms, BPM (at its
+  // ticks a beat and sample rate) or samples a tick.
+  void TempoEvent(const Json& j, const std::string& path, SongEvent& e) {
+    Fields(j, path, {"bpm", "samplesPerTick"});
+    e.kind = SongEvent::Kind::kTempo;
+    if (Member(j, "bpm") && Member(j, "samplesPerTick"))
+      Fail(path, "give either bpm or samplesPerTick, not both");
+    if (const Json* spt = Member(j, "samplesPerTick")) {
+      e.value = InRange(*spt, MemberPath(path, "samplesPerTick"), 1, 10000000);
+      return;
+    }
+    const std::string bpmPath = MemberPath(path, "bpm");
+    const Json& bpm = Required(j, path, "bpm");
+    if (song_.ticksPerBeat == 0)
+      Fail(bpmPath, "the song's tempo is in samples a tick: give samplesPerTick");
+    e.beatsPerMinute = InRange(bpm, bpmPath, 1, 1000);
+    e.value = SamplesPerTick(e.beatsPerMinute, bpmPath);
   }
 
   void OpenLibrary(const Json& m, const std::string& path, SongMachine& machine) {
@@ -258,15 +281,19 @@ class Reader {
   }
 
   void Event(const Json& j, const std::string& path) {
-    Fields(j, path, {"tick", "midi", "attribute", "tracks", "assign", "save"});
+    Fields(j, path, {"tick", "midi", "attribute", "tracks", "assign", "save", "tempo"});
     SongEvent e;
     e.tick = Tick(Required(j, path, "tick"), MemberPath(path, "tick"));
     int kinds = 0;
-    for (const char* k : {"midi", "attribute", "tracks", "assign", "save"})
+    for (const char* k : {"midi", "attribute", "tracks", "assign", "save", "tempo"})
       kinds += Member(j, k) != nullptr;
     if (kinds != 1)
-      Fail(path, "must hold one of \"midi\", \"attribute\", \"tracks\", \"assign\", \"save\"");
-    if (const Json* m = Member(j, "midi")) {
+      Fail(path,
+           "must hold one of \"midi\", \"attribute\", \"tracks\", \"assign\", \"save\", "
+           "\"tempo\"");
+    if (const Json* t = Member(j, "tempo")) {
+      TempoEvent(*t, MemberPath(path, "tempo"), e);
+    } else if (const Json* m = Member(j, "midi")) {
       const std::string p = MemberPath(path, "midi");
       Fields(*m, p, {"machine", "channel", "note", "velocity"});
       e.kind = SongEvent::Kind::kMidi;

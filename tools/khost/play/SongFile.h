@@ -43,13 +43,14 @@ struct SongMachine {
 };
 
 struct SongEvent {
-  enum class Kind { kMidi, kAttribute, kTracks, kAssign, kSave } kind = Kind::kMidi;
+  enum class Kind { kMidi, kAttribute, kTracks, kAssign, kSave, kTempo } kind = Kind::kMidi;
   int tick = 0;
-  int machine = 0;                          // index into SongFile::machines
+  int machine = 0;                          // index into SongFile::machines (not for kTempo)
   int channel = 0, note = 0, velocity = 0;  // kMidi
   int index = 0;                            // kAttribute
-  std::int32_t value = 0;                   // kAttribute value, kTracks count
-  AssignChoice assign;                      // kAssign
+  std::int32_t value = 0;  // kAttribute value, kTracks count, kTempo samples a tick
+  int beatsPerMinute = 0;  // kTempo given in BPM, else 0
+  AssignChoice assign;     // kAssign
 };
 
 struct SongFile {

@@ -85,14 +85,17 @@ class Player {
     timeline_.ticks = file_.ticks;
     if (!SetUp(error)) return false;
     std::size_t next = 0;
+    std::int64_t tickStart = 0;
     for (tick_ = 0; tick_ < file_.ticks; ++tick_) {
-      sample_ = std::int64_t{tick_} * file_.samplesPerTick;
+      sample_ = tickStart;
       for (; next < file_.events.size() && file_.events[next].tick == tick_; ++next)
         Event(file_.events[next]);
       for (std::size_t i = 0; i < machines_.size(); ++i) Tick(i);
-      for (int done = 0; done < file_.samplesPerTick;) {
-        const int n = std::min(file_.blockSize, file_.samplesPerTick - done);
-        sample_ = std::int64_t{tick_} * file_.samplesPerTick + done;
+      // The tick lasts as long as the host's samples a tick say when it is ticked.
+      const int samplesPerTick = song_.Timing().samplesPerTick;
+      for (int done = 0; done < samplesPerTick;) {
+        const int n = std::min(file_.blockSize, samplesPerTick - done);
+        sample_ = tickStart + done;
         for (std::size_t i = 0; i < machines_.size(); ++i) {
           Machine& m = *machines_[i];
           if (m.IsBuiltin()) continue;
@@ -103,8 +106,9 @@ class Player {
         }
         done += n;
       }
+      tickStart += samplesPerTick;
     }
-    sample_ = std::int64_t{file_.ticks} * file_.samplesPerTick;
+    sample_ = tickStart;
     tick_ = file_.ticks;
     Finish();
     return true;
@@ -193,6 +197,7 @@ class Player {
   }
 
   void Event(const SongEvent& e) {
+    if (e.kind == SongEvent::Kind::kTempo) return Tempo(e);
     Machine& m = *machines_[e.machine];
     switch (e.kind) {
       case SongEvent::Kind::kMidi: {
@@ -231,7 +236,27 @@ class Player {
         Collect(m);
         break;
       }
+      case SongEvent::Kind::kTempo:
+        break;
     }
+  }
+
+  // The host's new samples a tick, which every machine reads at this tick's ProcessTick.
+  void Tempo(const SongEvent& e) {
+    CTimingInfo& timing = song_.Timing();
+    timing.samplesPerTick = e.value;
+    timing.beatsPerMinute = e.beatsPerMinute;
+    timing.ticksPerSecond = static_cast<float>(timing.sampleRate) / e.value;
+    timeline_.tempoChanges.push_back({tick_, e.value, e.beatsPerMinute});
+    TimelineEntry entry;
+    entry.kind = TimelineEntry::Kind::kEvent;
+    entry.sample = sample_;
+    entry.tick = tick_;
+    entry.from = "host";
+    entry.text = "tempo " +
+                 (e.beatsPerMinute > 0 ? Decimal(e.beatsPerMinute) + " BPM, " : std::string()) +
+                 Decimal(e.value) + " samples a tick";
+    timeline_.entries.push_back(std::move(entry));
   }
 
   void Tick(std::size_t i) {

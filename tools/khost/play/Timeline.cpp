@@ -38,6 +38,41 @@ std::string Right(const std::string& s, std::size_t width) {
 
 }  // namespace
 
+int SamplesPerTickAt(const Timeline& t, int tick) {
+  int samples = t.samplesPerTick;
+  for (const TempoChange& c : t.tempoChanges)
+    if (c.tick <= tick) samples = c.samplesPerTick;
+  return samples;
+}
+
+std::int64_t TickStart(const Timeline& t, int tick) {
+  std::int64_t start = 0;
+  int from = 0, samples = t.samplesPerTick;
+  for (const TempoChange& c : t.tempoChanges) {
+    if (c.tick >= tick) break;
+    start += std::int64_t{c.tick - from} * samples;
+    from = c.tick;
+    samples = c.samplesPerTick;
+  }
+  return start + std::int64_t{tick - from} * samples;
+}
+
+std::int64_t SongLength(const Timeline& t) { return TickStart(t, t.ticks); }
+
+int TickOfSample(const Timeline& t, std::int64_t sample) {
+  int from = 0, samples = t.samplesPerTick;
+  std::int64_t start = 0;
+  for (const TempoChange& c : t.tempoChanges) {
+    const std::int64_t end = start + std::int64_t{c.tick - from} * samples;
+    if (sample < end) break;
+    start = end;
+    from = c.tick;
+    samples = c.samplesPerTick;
+  }
+  const std::int64_t tick = from + (sample - start) / samples;
+  return static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(t.ticks - 1, tick)));
+}
+
 std::string Decimal(std::int64_t v) {
   if (v == 0) return "0";
   const bool negative = v < 0;
@@ -87,8 +122,9 @@ void PrintTimeline(const Timeline& t, std::ostream& out) {
       << Right("value", w.value) << "  text\n";
   for (const TimelineEntry& e : t.entries) {
     std::string line = Right(Decimal(e.sample), w.sample) + "  " + Right(Dash(e.tick), w.tick) +
-                       "  " + Right(StepText(e.step), w.step) + "  " + Left(e.machine, w.machine) +
-                       "  " + Left(e.from, w.from) + "  ";
+                       "  " + Right(StepText(e.step), w.step) + "  " +
+                       Left(e.machine.empty() ? "-" : e.machine, w.machine) + "  " +
+                       Left(e.from, w.from) + "  ";
     if (e.kind == TimelineEntry::Kind::kValue)
       line += Left(ParameterText(e), w.parameter) + "  " + Right(Dash(e.track), w.track) + "  " +
               Right(ValueText(e), w.value) + "  " + (e.hasText ? e.text : "-");

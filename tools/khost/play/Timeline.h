@@ -53,14 +53,30 @@ struct TickRange {
   int to = -1;
 };
 
+// A song's tempo from a tick on: the host's samples a tick, and the BPM they came from (0 for a
+// song given in samples a tick).
+struct TempoChange {
+  int tick = 0;
+  int samplesPerTick = 0;
+  int beatsPerMinute = 0;
+};
+
 struct Timeline {
   std::string song;  // the song's file name, without its folder
   std::string comment;
   int sampleRate = 0, beatsPerMinute = 0, ticksPerBeat = 0;
-  int samplesPerTick = 0, blockSize = 0, ticks = 0;
+  int samplesPerTick = 0, blockSize = 0, ticks = 0;  // samplesPerTick: the first tick's
   TickRange shown;  // the ticks whose entries it holds (`khost play --from --to`)
+  std::vector<TempoChange> tempoChanges;  // at later ticks, in tick order
   std::vector<TimelineEntry> entries;
 };
+
+// Where tick `tick` begins (the song's length for `ticks`), and how long it lasts, in samples.
+std::int64_t TickStart(const Timeline& timeline, int tick);
+int SamplesPerTickAt(const Timeline& timeline, int tick);
+std::int64_t SongLength(const Timeline& timeline);
+// The tick in which `sample` lies (the last one for the song's end and beyond, 0 before it).
+int TickOfSample(const Timeline& timeline, std::int64_t sample);
 
 // The text `khost play` prints: a heading that says what each column means, then one line for
 // each entry. Numbers are formatted here, digit by digit, so that every build prints the same.

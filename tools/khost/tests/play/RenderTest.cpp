@@ -7,17 +7,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "khost/Abi.h"
 #include "play/DemoSong.h"
 #include "play/ReceivedNotes.h"
 #include "play/RenderFiles.h"
 #include "play/SongFile.h"
 #include "play/SongPlayer.h"
 #include "play/Synth.h"
+#include "play/Timeline.h"
 
 namespace khost {
 namespace {
@@ -54,7 +60,7 @@ const SongCase kSongs[] = {
         {42592, 53176, 81, 254, 254, 127},
         {53176, 63760, 85, 159, 254, 80},
         {63760, 74344, 88, 159, 254, 80},
-        {74344, 137592, 92, 90, 254, 45},
+        {74344, 84928, 92, 90, 254, 45},
         {137592, 148176, 81, 199, 254, 100},
         {148176, 158760, 88, 159, 254, 80},
         {158760, 169344, 81, 199, 254, 100},
@@ -63,7 +69,9 @@ const SongCase kSongs[] = {
         {190512, 201096, 81, 199, 254, 100},
         {201096, 211680, 88, 159, 254, 80},
         {211680, 222264, 85, 240, 254, 120},
-        {222264, 254016, 88, 159, 254, 80}}}}},
+        {222264, 232848, 88, 159, 254, 80},
+        // 'off' Mode 'off' before the last key's release: the step after it ends the song's notes.
+        {232848, 243432, 85, 240, 254, 120}}}}},
     {"typical-step",
      {{"Synth",
        {{256, 1536, 81, 199, 254, 100},
@@ -188,7 +196,9 @@ TEST_P(RenderTest, WavSoundsEachNoteAtItsPitchAndLevelFromItsOnset) {
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   EXPECT_EQ(info.samplerate, timeline_.sampleRate);
   EXPECT_EQ(info.channels, 1);
-  const std::int64_t length = std::int64_t{timeline_.ticks} * timeline_.samplesPerTick;
+  const std::int64_t songEnd = std::int64_t{timeline_.ticks} * timeline_.samplesPerTick;
+  // The song, then the release of what still sounds at its end.
+  const std::int64_t length = songEnd + EndReleaseSamples(timeline_.sampleRate);
   ASSERT_EQ(info.frames, length);
   std::vector<float> s(static_cast<std::size_t>(length));
   ASSERT_EQ(sf_readf_float(file, s.data(), length), length);
@@ -199,6 +209,7 @@ TEST_P(RenderTest, WavSoundsEachNoteAtItsPitchAndLevelFromItsOnset) {
     for (const Expected& e : m.notes)
       for (std::int64_t i = e.start; i < std::min(length, e.end + kRelease); ++i)
         sounding[i] = true;
+  for (std::int64_t i = songEnd; i < length; ++i) sounding[i] = sounding[songEnd - 1];
   for (const MachineNotes& m : GetParam().targets) {
     double levelRatio = 0;  // the RMS over the velocity's share, the same for all of a machine
     for (const Expected& e : m.notes) {
@@ -258,7 +269,10 @@ TEST_P(RenderTest, MidiFileHasATrackAMachineWithItsNotes) {
         name.assign(reinterpret_cast<const char*>(b) + 3, b[2]);
       if (smf_event_is_metadata(e) || e->midi_buffer_length != 3) continue;
       const Event event{e->time_pulses, e->time_seconds, b[0], b[1], b[2]};
-      ((b[0] & 0xF0) == 0x90 && b[2] != 0 ? ons : offs).push_back(event);
+      if ((b[0] & 0xF0) == 0x90 && b[2] != 0)
+        ons.push_back(event);
+      else if ((b[0] & 0xF0) == 0x80 || (b[0] & 0xF0) == 0x90)
+        offs.push_back(event);
     }
     EXPECT_EQ(name, targets[m].machine);
     const std::vector<Expected>& notes = targets[m].notes;
@@ -289,8 +303,25 @@ INSTANTIATE_TEST_SUITE_P(Songs, RenderTest, ::testing::ValuesIn(kSongs), [](cons
   return name;
 });
 
+// The samples of a mono WAV file, and its sample rate; none when it cannot be read.
+std::vector<float> WavSamples(const std::string& path, int* sampleRate = nullptr) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+    return {};
+  }
+  std::vector<float> s(static_cast<std::size_t>(info.frames));
+  EXPECT_EQ(sf_readf_float(file, s.data(), info.frames), info.frames);
+  EXPECT_EQ(info.channels, 1);
+  sf_close(file);
+  if (sampleRate) *sampleRate = info.samplerate;
+  return s;
+}
+
 // A rest in '...' mode sends its velocity without a note: the sounding note's level follows it in
-// the WAV, and the MIDI file gives it as the key's pressure.
+// the WAV, and the MIDI file gives it as the channel's expression against the note's velocity,
+// back at full before the next note.
 TEST(RenderTest, AVelocityWithoutANoteChangesTheSoundingNotesLevel) {
   SongFile song;
   std::string error;
@@ -312,12 +343,8 @@ TEST(RenderTest, AVelocityWithoutANoteChangesTheSoundingNotesLevel) {
   std::ostringstream out, err;
   ASSERT_EQ(RunCli({"play", path, "--wav", wav, "--mid", mid}, out, err), 0) << err.str();
 
-  SF_INFO info{};
-  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr);
-  std::vector<float> s(static_cast<std::size_t>(info.frames));
-  ASSERT_EQ(sf_readf_float(file, s.data(), info.frames), info.frames);
-  sf_close(file);
+  const std::vector<float> s = WavSamples(wav);
+  ASSERT_FALSE(s.empty());
   const double period = t.sampleRate / KeyFrequency(60);
   const auto periods = static_cast<std::int64_t>(std::floor(1800 / period) * period);
   const double loud = Rms(s, 256 + kRelease + 1, 256 + kRelease + 1 + periods);
@@ -327,20 +354,20 @@ TEST(RenderTest, AVelocityWithoutANoteChangesTheSoundingNotesLevel) {
   smf_t* smf = smf_load(mid.c_str());
   ASSERT_NE(smf, nullptr);
   smf_track_t* track = smf_get_track_by_number(smf, 1);
-  std::vector<int> pressures;
+  std::vector<std::pair<int, int>> expressions;  // pulse, value
   for (int n = 1; n <= track->number_of_events; ++n) {
     const smf_event_t* e = smf_track_get_event_by_number(track, n);
-    if (e->midi_buffer_length == 3 && (e->midi_buffer[0] & 0xF0) == 0xA0) {
-      EXPECT_EQ(e->midi_buffer[1], 60);
-      EXPECT_EQ(e->midi_buffer[2], 32);
-      pressures.push_back(e->time_pulses);
+    if (e->midi_buffer_length == 3 && (e->midi_buffer[0] & 0xF0) == 0xB0) {
+      EXPECT_EQ(e->midi_buffer[1], 11);
+      expressions.emplace_back(e->time_pulses, e->midi_buffer[2]);
     }
   }
   smf_delete(smf);
   std::remove(wav.c_str());
   std::remove(mid.c_str());
-  // 2048 samples a tick, four ticks a beat of 960 pulses.
-  EXPECT_EQ(pressures, (std::vector<int>{270, 750}));
+  // 2048 samples a tick, four ticks a beat of 960 pulses; the notes at full velocity, the rests
+  // at 63 of 254, a quarter of it; the second note begins at full expression again.
+  EXPECT_EQ(expressions, (std::vector<std::pair<int, int>>{{270, 31}, {510, 127}, {750, 31}}));
 }
 
 // With --json, each file written is a line of its own.
@@ -377,6 +404,336 @@ TEST(RenderTest, WavToStandardOutputIsTheFileAlone) {
   EXPECT_EQ(err.str().rfind("khost play demo\n", 0), 0u);
   EXPECT_TRUE(toOut.str() == bytes);
 }
+
+// A hand-made timeline of `ticks` ticks of 5512 samples at 44100 Hz in which, at sample 0, the
+// target machine `machines - 1` (the synth's waveforms go by machine, in turn) gets a note in
+// each track row `keys` names, without a velocity (so at full level), from Seq. The machines
+// before it get a velocity alone, which sounds nothing.
+Timeline Chord(const std::vector<int>& keys, int machines, int ticks = 8) {
+  Timeline t;
+  t.song = "chord";
+  t.sampleRate = 44100;
+  t.ticksPerBeat = 4;
+  t.beatsPerMinute = 120;
+  t.samplesPerTick = 5512;
+  t.ticks = ticks;
+  auto value = [&](const std::string& machine, const char* parameter, std::int32_t type, int track,
+                   std::int32_t v) {
+    TimelineEntry e;
+    e.tick = 0;
+    e.machine = machine;
+    e.from = "Seq";
+    e.call = static_cast<int>(t.entries.size()) + 1;
+    e.parameter = parameter;
+    e.track = track;
+    e.type = type;
+    e.highest = type == kNote ? 156 : 254;
+    e.value = v;
+    t.entries.push_back(e);
+  };
+  for (int m = 0; m + 1 < machines; ++m)
+    value("Quiet" + std::to_string(m), "Velocity", kByte, -1, 100);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    value("Synth", "Note", kNote, static_cast<int>(i),
+          keys[i] / 12 * 16 + keys[i] % 12 + 1);  // the note byte of a MIDI key
+  return t;
+}
+
+std::vector<float> Rendered(const Timeline& t) {
+  Synth synth(t);
+  std::vector<float> s(static_cast<std::size_t>(synth.Length()));
+  for (std::size_t at = 0; at < s.size();) at += synth.Next(s.data() + at, 4096);
+  return s;
+}
+
+// The power spectrum of `n` samples from `from` (n a power of two), under a Blackman-Harris
+// window, whose side lobes lie 92 dB down.
+std::vector<double> PowerSpectrum(const std::vector<float>& s, std::size_t from, std::size_t n) {
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<std::complex<double>> x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = 2 * kPi * static_cast<double>(i) / static_cast<double>(n - 1);
+    const double w =
+        0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+    x[i] = w * s[from + i];
+  }
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> turn = std::polar(1.0, -2 * kPi / static_cast<double>(len));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1);
+      for (std::size_t k = 0; k < len / 2; ++k, w *= turn) {
+        const std::complex<double> a = x[i + k], b = x[i + k + len / 2] * w;
+        x[i + k] = a + b;
+        x[i + k + len / 2] = a - b;
+      }
+    }
+  }
+  std::vector<double> power(n / 2);
+  for (std::size_t k = 0; k < n / 2; ++k) power[k] = std::norm(x[k]);
+  return power;
+}
+
+// The share of a steady note's power that lies away from its harmonics (beyond the window's
+// main lobe of four bins on either side of each), in dB: what folded back from above half the
+// sample rate.
+double InharmonicDb(const std::vector<float>& s, double frequency, int sampleRate) {
+  constexpr std::size_t kN = 16384;
+  const std::vector<double> power = PowerSpectrum(s, 4096, kN);
+  const double binHz = static_cast<double>(sampleRate) / kN;
+  double all = 0, inharmonic = 0;
+  for (std::size_t k = 1; k < power.size(); ++k) {
+    const double hz = static_cast<double>(k) * binHz;
+    const double nearest = std::max(1.0, std::round(hz / frequency)) * frequency;
+    all += power[k];
+    if (std::fabs(hz - nearest) > 4 * binHz) inharmonic += power[k];
+  }
+  return 10 * std::log10(inharmonic / all);
+}
+
+struct AliasCase {
+  int machines;  // the waveform of the last: sawtooth, square, triangle, sine in turn
+  int key;
+};
+
+void PrintTo(const AliasCase& c, std::ostream* os) {
+  *os << "machine " << c.machines << ", key " << c.key;
+}
+
+class AliasTest : public ::testing::TestWithParam<AliasCase> {};
+
+// Every waveform is band-limited: a high note's partials above half the sample rate do not fold
+// back (a naive sawtooth at key 96, 2093 Hz, puts about a tenth of its power there).
+TEST_P(AliasTest, NoPartialFoldsBack) {
+  const AliasCase& c = GetParam();
+  const Timeline t = Chord({c.key}, c.machines);
+  const double db = InharmonicDb(Rendered(t), KeyFrequency(c.key), t.sampleRate);
+  EXPECT_LT(db, -60.0) << "of " << t.sampleRate << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waveforms, AliasTest,
+                         ::testing::Values(AliasCase{1, 72}, AliasCase{1, 96}, AliasCase{1, 108},
+                                           AliasCase{2, 72}, AliasCase{2, 96}, AliasCase{2, 108},
+                                           AliasCase{3, 96}, AliasCase{3, 108}, AliasCase{4, 108}),
+                         [](const auto& info) {
+                           return "machine" + std::to_string(info.param.machines) + "_key" +
+                                  std::to_string(info.param.key);
+                         });
+
+double Peak(const std::vector<float>& s) {
+  double peak = 0;
+  for (float v : s) peak = std::max(peak, std::fabs(double{v}));
+  return peak;
+}
+
+// However many voices sound at full level at once, the mix never reaches full scale: one voice
+// sounds at its own level, and five or eight in one chord are turned down to the limiter's
+// ceiling, not clipped.
+TEST(RenderTest, ChordsAtFullLevelNeverClip) {
+  struct Case {
+    std::vector<int> keys;
+    int machines;
+    double lowest, highest;  // of the peak
+  };
+  const Case cases[] = {
+      {{60}, 1, kFullLevel, kFullLevel * 1.2},  // a sawtooth overshoots its level a little
+      {{60, 64, 67, 72, 76}, 1, 0.80, Limiter::kCeiling},
+      {{48, 55, 60, 64, 67, 72, 76, 79}, 1, 0.80, Limiter::kCeiling},
+      {{48, 55, 60, 64, 67, 72, 76, 79}, 2, 0.80, Limiter::kCeiling},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keys.size()) + " voices of machine " +
+                 std::to_string(c.machines));
+    const std::vector<float> s = Rendered(Chord(c.keys, c.machines));
+    EXPECT_GE(Peak(s), c.lowest);
+    EXPECT_LE(Peak(s), c.highest + 1e-6);
+  }
+}
+
+// A song's render ends with a short release: the notes that sound at its end fade out over
+// kEndRelease seconds after its last block, with no step at the end.
+TEST(RenderTest, TheEndFadesOut) {
+  const Timeline t = Chord({60, 64, 67}, 1, 4);
+  const std::vector<float> s = Rendered(t);
+  const std::int64_t end = SongLength(t), tail = EndReleaseSamples(t.sampleRate);
+  ASSERT_EQ(static_cast<std::int64_t>(s.size()), end + tail);
+  const double before = Rms(s, end - 2048, end);
+  EXPECT_GT(before, 0.1);
+  EXPECT_NEAR(Rms(s, end + tail / 2 - 1024, end + tail / 2 + 1024), before / 2, before * 0.1);
+  EXPECT_LT(Peak(std::vector<float>(s.end() - 64, s.end())), before * 0.03);
+}
+
+// A tempo event sets the host's samples a tick before its tick's values: the machine takes it at
+// that tick, so the step that runs across it lasts the new length, and every later one too; the
+// ticks, the WAV's length and the MIDI file's tempo map follow.
+TEST(RenderTest, ATempoEventTakesEffectAtItsTick) {
+  const std::string text = R"({"tempo": {"samplesPerTick": 1000}, "blockSize": 250, "ticks": 5,
+    "machines": [
+      {"name": "Seq", "tracks": 4,
+       "rows": [{"tick": 0, "global": {"Trigger": 0},
+                 "tracks": [{"Note": "C-5"}, {"Note": "D-5"}, {"Note": "E-5"}, {"Note": "F-5"}]}]},
+      {"name": "Synth", "builtin": "Synth"}],
+    "events": [
+      {"tick": 0, "assign": {"machine": "Seq", "choose": "Synth", "note": "[G] 0",
+                             "velocity": "[T] 1", "press": "OK"}},
+      {"tick": 2, "tempo": {"samplesPerTick": 2000}}]})";
+  SongFile song;
+  std::string error;
+  ASSERT_TRUE(ParseSongText(text, "tempo.json", "", song, error)) << error;
+  Timeline t;
+  ASSERT_TRUE(PlaySong(song, t, error)) << error;
+  // The first work call starts the clock: step 0 at 250, step 1 a step of 1000 later. At tick 2
+  // (sample 2000) a step becomes 2000 samples: 750 of them counted, step 2 comes at the first
+  // block that passes 2000, at 3250, then steps 2000 apart.
+  struct Onset {
+    std::int64_t sample;
+    int tick, noteByte;
+  };
+  const Onset expected[] = {
+      {250, 0, 81}, {1250, 1, 83}, {3250, 2, 85}, {5250, 3, 86}, {7250, 4, 81}};
+  const std::vector<ReceivedNote> notes = NotesOf(t, "Synth");
+  ASSERT_EQ(notes.size(), std::size(expected));
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(notes[i].start, expected[i].sample) << i;
+    EXPECT_EQ(notes[i].noteByte, expected[i].noteByte) << i;
+    EXPECT_EQ(TickOfSample(t, notes[i].start), expected[i].tick) << i;
+  }
+  EXPECT_EQ(SongLength(t), 1000 + 1000 + 3 * 2000);
+  for (const TimelineEntry& e : t.entries)
+    EXPECT_NE(e.step, kUnknownStep)
+        << "khost's account of the clock lost the tempo at " << e.sample;
+
+  const std::string wav = ::testing::TempDir() + "khost-render-tempo.wav";
+  std::string bytes;
+  ASSERT_TRUE(WavBytes(t, bytes, error)) << error;
+  // 16-bit mono: two bytes a sample after the 44-byte header.
+  EXPECT_EQ(bytes.size(), 44 + 2 * static_cast<std::size_t>(8000 + EndReleaseSamples(44100)));
+
+  ASSERT_TRUE(MidiBytes(t, bytes, error)) << error;
+  const std::string mid = ::testing::TempDir() + "khost-render-tempo.mid";
+  {
+    std::ofstream out(mid, std::ios::binary);
+    out << bytes;
+  }
+  smf_t* smf = smf_load(mid.c_str());
+  ASSERT_NE(smf, nullptr);
+  std::remove(mid.c_str());
+  // Four ticks a beat of 960 pulses: a tick is 240 pulses at either tempo, the change at 480.
+  const smf_tempo_t* before = smf_get_tempo_by_number(smf, 0);
+  const smf_tempo_t* after = smf_get_tempo_by_number(smf, 1);
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(smf_get_tempo_by_number(smf, 2), nullptr);
+  EXPECT_EQ(before->time_pulses, 0);
+  EXPECT_EQ(before->microseconds_per_quarter_note, 90703);  // 4000 samples at 44100 Hz
+  EXPECT_EQ(after->time_pulses, 480);
+  EXPECT_EQ(after->microseconds_per_quarter_note, 181406);
+  std::vector<int> ons;
+  smf_track_t* track = smf_get_track_by_number(smf, 1);
+  for (int n = 1; n <= track->number_of_events; ++n) {
+    const smf_event_t* e = smf_track_get_event_by_number(track, n);
+    if (e->midi_buffer_length == 3 && (e->midi_buffer[0] & 0xF0) == 0x90)
+      ons.push_back(e->time_pulses);
+  }
+  smf_delete(smf);
+  // 250 of 1000 samples into tick 0 is 60 pulses; 1250 of 2000 into tick 2 is 150 past 480.
+  EXPECT_EQ(ons, (std::vector<int>{60, 300, 630, 870, 1110}));
+}
+
+// A step modulator's target receives no note: the piano roll is still drawn for it, on standard
+// output too, with a stem in its velocity lane for each value it received.
+TEST(RenderTest, AStepModulatorsTargetHasItsVelocityLane) {
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"play", KT_EXAMPLES_DIR "/velocity-only.json", "--svg", "-"}, out, err), 0)
+      << err.str();
+  const std::string svg = out.str();
+  ASSERT_EQ(svg.rfind("<svg", 0), 0u) << svg.substr(0, 200);
+  EXPECT_NE(svg.find("OddWord: the notes it received"), std::string::npos);
+  // Light stems, 3 wide: one a step, a step a tick from tick 1 of 16.
+  std::size_t stems = 0;
+  for (std::size_t at = 0;
+       (at = svg.find("stroke=\"#6f93c4\" stroke-width=\"3\"", at)) != std::string::npos; ++at)
+    ++stems;
+  EXPECT_EQ(stems, 15u);
+}
+
+// The guide's examples are songs a musician listens to: at an ordinary tempo (40 to 300 BPM at
+// four ticks a beat) from the first tick to the last, a bar long at least, and their render loud
+// enough to hear and never clipped; one whose target gets no note (a step modulator) has what
+// its target got in the MIDI file instead.
+class ExampleTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ExampleTest, RenderIsLongAndLoudEnoughAndNeverClips) {
+  const std::string path = std::string(KT_EXAMPLES_DIR "/") + GetParam() + ".json";
+  SongFile song;
+  std::string error;
+  ASSERT_TRUE(LoadSongFile(path, song, error)) << error;
+  Timeline t;
+  ASSERT_TRUE(PlaySong(song, t, error)) << error;
+  const int sixteenth40 = t.sampleRate * 60 / (40 * 4),
+            sixteenth300 = t.sampleRate * 60 / (300 * 4);
+  for (int tick = 0; tick < t.ticks; ++tick) {
+    EXPECT_LE(SamplesPerTickAt(t, tick), sixteenth40) << "tick " << tick;
+    EXPECT_GE(SamplesPerTickAt(t, tick), sixteenth300) << "tick " << tick;
+  }
+  EXPECT_GE(t.ticks, 16);
+
+  const std::string wav = ::testing::TempDir() + "khost-example-" + GetParam() + ".wav";
+  const std::string mid = ::testing::TempDir() + "khost-example-" + GetParam() + ".mid";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"play", path, "--wav", wav, "--mid", mid}, out, err), 0) << err.str();
+  int rate = 0;
+  const std::vector<float> s = WavSamples(wav, &rate);
+  std::remove(wav.c_str());
+  EXPECT_EQ(rate, t.sampleRate);
+  EXPECT_EQ(static_cast<std::int64_t>(s.size()), SongLength(t) + EndReleaseSamples(t.sampleRate));
+
+  bool notes = false;
+  for (const std::string& machine : TargetMachines(t))
+    notes = notes || !NotesOf(t, machine).empty();
+  smf_t* smf = smf_load(mid.c_str());
+  ASSERT_NE(smf, nullptr);
+  std::remove(mid.c_str());
+  int ons = 0, expressions = 0;
+  for (int k = 1; k <= smf->number_of_tracks; ++k) {
+    smf_track_t* track = smf_get_track_by_number(smf, k);
+    for (int n = 1; n <= track->number_of_events; ++n) {
+      const smf_event_t* e = smf_track_get_event_by_number(track, n);
+      if (e->midi_buffer_length != 3) continue;
+      ons += (e->midi_buffer[0] & 0xF0) == 0x90;
+      expressions += (e->midi_buffer[0] & 0xF0) == 0xB0 && e->midi_buffer[1] == 11;
+    }
+  }
+  smf_delete(smf);
+  if (notes) {
+    EXPECT_GT(ons, 0);
+    EXPECT_GE(Peak(s), 0.125);  // -18 dBFS
+    EXPECT_LE(Peak(s), Limiter::kCeiling + 1e-6);
+  } else {
+    EXPECT_EQ(Peak(s), 0.0);
+    EXPECT_GT(expressions, 0);
+  }
+}
+
+std::vector<std::string> Examples() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(KT_EXAMPLES_DIR))
+    if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, ExampleTest, ::testing::ValuesIn(Examples()), [](const auto& info) {
+  std::string name = info.param;
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+});
 
 }  // namespace
 }  // namespace khost

@@ -113,7 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
             "\"save\": {\"machine\": \"Seq\"},\n   \"tracks\": {\"machine\": \"Seq\", \"count\": "
             "2}}]}",
             "song.json:2: events[0]: must hold one of \"midi\", \"attribute\", \"tracks\", "
-            "\"assign\", \"save\""},
+            "\"assign\", \"save\", \"tempo\""},
+        BadSong{"TempoInBpmOfASongInSamples",
+                "{\"ticks\": 2, \"tempo\": {\"samplesPerTick\": 1000}, \"machines\": [{\"name\": "
+                "\"Seq\"}],\n \"events\": [{\"tick\": 1, \"tempo\": {\"bpm\": 90}}]}",
+                "song.json:2: events[0].tempo.bpm: the song's tempo is in samples a tick: give "
+                "samplesPerTick"},
+        BadSong{"TempoInBothForms",
+                "{\"ticks\": 2, \"machines\": [{\"name\": \"Seq\"}],\n \"events\": [{\"tick\": 1, "
+                "\"tempo\": {\"bpm\": 90, \"samplesPerTick\": 100}}]}",
+                "song.json:2: events[0].tempo: give either bpm or samplesPerTick, not both"},
+        BadSong{"TempoOfNoSample",
+                "{\"ticks\": 2, \"machines\": [{\"name\": \"Seq\"}],\n \"events\": [{\"tick\": 1, "
+                "\"tempo\": {\"samplesPerTick\": 0}}]}",
+                "song.json:2: events[0].tempo.samplesPerTick: 0 is out of range 1..10000000"},
         BadSong{
             "EventForAnUnknownMachine",
             "{\"ticks\": 1, \"machines\": [{\"name\": \"Seq\"}],\n \"events\": [{\"tick\": 0, "

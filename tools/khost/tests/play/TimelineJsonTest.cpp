@@ -132,7 +132,7 @@ TEST(TimelineJsonTest, DemoLinesHoldTheWholeTimeline) {
   EXPECT_EQ(find({{"kind", "value"}, {"sample", 256}, {"parameter", "Velocity"}})["track"], 0);
   EXPECT_EQ(find({{"kind", "value"}, {"tick", nullptr}})["group"], "attribute");
   EXPECT_EQ(find({{"kind", "playback"}, {"sample", 0}})["step"], 0);
-  EXPECT_EQ(find({{"kind", "playback"}, {"playback", "stops"}})["sample"], 84928);
+  EXPECT_EQ(find({{"kind", "playback"}, {"playback", "stops"}})["sample"], 95512);
   EXPECT_EQ(find({{"kind", "event"}, {"from", "midi"}})["text"],
             "note on 60 (C-5), velocity 100, channel 0");
   // The machine's own steps: the second time round the cycle starts at step 0 again.

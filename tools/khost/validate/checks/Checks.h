@@ -79,9 +79,11 @@ std::string DuringReentry(const ValidateOptions&, int step);
 inline constexpr char kDialogOkInside[] = "dialog.ok-inside";
 inline constexpr char kDialogOkThreads[] = "dialog.ok-threads";
 inline constexpr char kDialogTwoOpen[] = "dialog.two-open";
+inline constexpr char kDialogOksAtOnce[] = "dialog.oks-at-once";
 void OkInside(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
 void OkOnAnotherThread(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
 void TwoDialogs(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void OksAtOnce(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
 
 // ---- threads (Threads.cpp): texts, saves and dialogs from other threads -------------------------
 

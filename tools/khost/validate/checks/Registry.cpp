@@ -121,6 +121,12 @@ std::vector<Stage> Battery(const ValidateOptions& options) {
              "machine"},
             TwoDialogs,
             true},
+           {{kDialogOksAtOnce,
+             "dialog: many dialogs of one machine pressing OK at once, each changing one target, "
+             "keep every change, and save, texts and the dialog show them before the machine's "
+             "next call"},
+            OksAtOnce,
+            true},
        }});
   battery.push_back(
       {"threads",
