@@ -81,6 +81,9 @@ install(FILES ${KT_GUIDE_HTML} ${KT_GUIDE_TEXT} ${KT_DIALOG_PICTURE} ${KT_CHANGE
 install(FILES ${KT_EXAMPLE_FILES} DESTINATION examples COMPONENT release)
 
 set(CPACK_GENERATOR ZIP)
+# The install makes the examples' folder with the builder's umask in its mode; the staging folder's
+# folders get one mode before they are packed (cmake/ReleaseFolders.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ReleaseFolders.cmake)
 set(CPACK_PACKAGE_NAME "Korvex-Tessary")
 set(CPACK_PACKAGE_VENDOR "Korvex")
 set(CPACK_PACKAGE_FILE_NAME "Korvex-Tessary-${PROJECT_VERSION}-win32")
