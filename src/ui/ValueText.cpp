@@ -61,7 +61,7 @@ __attribute__((noinline)) static const char* BorrowedText(mi& machine, int32_t p
   // on its own thread to this same text (each other's Note, or its own) is a loop, and then there
   // is none; a chain that passes this machine again for its other text goes on, and so does
   // another thread asking for the same text at the same time.
-  TextBorrowers& borrowers = param == ppNote ? machine.noteBorrowers : machine.velBorrowers;
+  TextBorrowers& borrowers = machine.Borrowers(param);
   const uintptr_t thread = platform::CurrentThread();
   if (!borrowers.Enter(thread)) return nullptr;
   // Asked from any thread and from inside a send: the records are read as the dialog and save
@@ -96,7 +96,7 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return Formatted("1/%d ticks", static_cast<int>(value));
     case ppNumSteps: {
       // Read once: SetTrackCount may change it on another thread meanwhile.
-      const int32_t tracks = numTracks.load(std::memory_order_relaxed);
+      const int32_t tracks = TrackCount();
       if (value >= tracks) return Formatted("All (%d)", static_cast<int>(tracks));
       return Formatted("%d", static_cast<int>(value));
     }
@@ -123,8 +123,7 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return text;
     }
     case ppTrigger:
-      if (value < numTracks.load(std::memory_order_relaxed))
-        return Formatted("%d", static_cast<int>(value));
+      if (value < TrackCount()) return Formatted("%d", static_cast<int>(value));
       return "Off";
     case ppNote:
     case ppVelocity:

@@ -10,6 +10,7 @@
 
 #include "SendOf.h"
 #include "support/SongScene.h"
+#include "support/Ticks.h"
 
 namespace {
 
@@ -257,8 +258,7 @@ TEST(RefusedTarget, RowsThatLieKeepTheAssignment) {
     scene::BeginWork(seq);
     seq.ProcessTick();
     seq.SetTrackCount(1);
-    seq.stepNote[0] = 60;
-    seq.stepVel[0] = 254;
+    ticks::Step(seq, 0, 60, 254);
     seq.PlayStep(0);
     EXPECT_TRUE(seq.noteTarget->Usable());
     EXPECT_TRUE(seq.velTarget->Usable());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/DialogSong.h"
+#include "support/Ticks.h"
 
 #ifndef _WIN32
 #include "platform/standin/StandIn.h"
@@ -62,10 +63,7 @@ class Handover : public ::testing::Test {
     host.Add("Twin", MixerDescription());
     m = &host.AddSequencer("Seq", saved);
     m->SetTrackCount(4);
-    for (int32_t i = 0; i < 4; ++i) {
-      m->stepNote[i] = 81;
-      m->stepVel[i] = 254;
-    }
+    ticks::Steps(*m, {81, 81, 81, 81}, {254, 254, 254, 254});
     m->OnSamples(nullptr, 1, 0);  // the first work call: ticks check the targets from here on
   }
 
