@@ -49,7 +49,7 @@ void mi::ProcessTick() {
   // box of the check) takes its values like any other, but leaves the check to the outer tick: the
   // records are in use further up the stack, and a second box for the same record would follow.
   const bool nested = sequencer.InCall();
-  Sequencer::Call call{sequencer};
+  decltype(sequencer)::Call call{sequencer};
   // The checks need the host's view of the song, which is complete only once work has begun.
   if (sequencer.WorkBegun() && !nested) {
     if (noteTarget != nullptr) noteTarget->Validate();
@@ -76,7 +76,9 @@ void mi::MidiNoteIn(int32_t channel, int32_t note, int32_t velocity) {
 // ---- A step into the targets
 // ---------------------------------------------------------------------
 
-void mi::Play(const PlayedStep& step) {
+void mi::Player::Play(const PlayedStep& step) {
+  CTargetParam* const noteTarget = m_.noteTarget;
+  CTargetParam* const velTarget = m_.velTarget;
   const bool noteUsable = IsUsable(noteTarget);
   const bool velUsable = IsUsable(velTarget);
   if (!noteUsable && !velUsable) return;
@@ -157,3 +159,5 @@ void mi::ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting) c
 void mi::OfferTargets(const CTargetParam& note, const CTargetParam& vel, uint32_t mask) {
   if (noteTarget != nullptr && velTarget != nullptr) handover.Offer(note, vel, mask);
 }
+
+template class Sequencer<mi::Player>;

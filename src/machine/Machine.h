@@ -52,7 +52,7 @@ class mi final : public CMDKMachineInterface {
   //   machine/Machine.cpp     the shell: creation, destruction, the host's calls handed to the
   //                           sequencer, OnInitialise, OnSave, a step into the targets, the
   //                           targets' handover
-  //   machine/Sequencer.cpp   the sequencer: tick, block, step, key
+  //   machine/Sequencer.h     the sequencer: tick, block, step, key
   //   ui/Commands.cpp         RunCommand
   //   ui/ValueText.cpp        TextForValue
 
@@ -82,6 +82,12 @@ class mi final : public CMDKMachineInterface {
   // save): copies. `waiting` receives which of them a choice not yet taken changes. A machine
   // without its records reads as assigned to nothing.
   void ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
+  // [thread-safe] What a text reads of the Note's (ppNote) or the Velocity's (ppVelocity) target,
+  // as ReadTargets gives it: where it points and whether it is usable, into `into`; the rest of
+  // `into` is not to be read.
+  void ReadTextTarget(int32_t param, CTargetParam& into) const {
+    handover.ReadPlace(param == ppNote ? cmNote : cmVelocity, into);
+  }
   // [thread-safe] The dialog's choice, changing the records `mask` names: taken between the
   // machine's calls. Dropped by a machine without its records.
   void OfferTargets(const CTargetParam& note, const CTargetParam& vel, uint32_t mask);
@@ -106,7 +112,7 @@ class mi final : public CMDKMachineInterface {
   // a step being played, nothing.
   void PlayStep(int32_t step) { sequencer.PlayStep(step); }
   // The sequencer, read-only.
-  const Sequencer& Steps() const { return sequencer; }
+  const auto& Steps() const { return sequencer; }
 
   CTargetParam* noteTarget = nullptr;
   CTargetParam* velTarget = nullptr;
@@ -120,19 +126,18 @@ class mi final : public CMDKMachineInterface {
   int32_t avals;
 
  private:
-  // A step the sequencer plays, into the targets.
-  void Play(const PlayedStep& step);
   int32_t SamplesPerTick() const { return timing != nullptr ? timing->samplesPerTick : 0; }
 
   // Beyond the fields the host and the kit know of.
 
-  // The sequencer's calls out, into this machine: a member rather than a base, which would put its
-  // table among the fields the kit's prefix fixes.
-  class Player final : public StepPlayer {
+  // The sequencer's calls out, into this machine (the operations of a StepPlayer, called directly):
+  // a member rather than a base, which would put a table among the fields the kit's prefix fixes.
+  class Player final {
    public:
     explicit Player(mi& machine) : m_(machine) {}
-    void Play(const PlayedStep& step) override { m_.Play(step); }
-    void OutsideCalls() override {
+    // A step the sequencer plays, into the targets (machine/Machine.cpp).
+    void Play(const PlayedStep& step);
+    void OutsideCalls() {
       if (m_.Unsettled()) m_.Settle();
     }
 
@@ -140,7 +145,7 @@ class mi final : public CMDKMachineInterface {
     mi& m_;
   };
   Player player{*this};
-  Sequencer sequencer{player};
+  Sequencer<Player> sequencer{player};
   // The dialog's choice in, the records out (machine/TargetHandover.h).
   TargetHandover handover;
   // What the records call when they change themselves: TargetsChanged.
@@ -148,3 +153,7 @@ class mi final : public CMDKMachineInterface {
       [](void* machine) { static_cast<mi*>(machine)->TargetsChanged(); }, this};
   TextBorrowers noteBorrowers, velBorrowers;
 };
+
+// The machine's own sequencer is made once, in machine/Machine.cpp, where its player's step into
+// the targets is written: every caller plays through that one copy.
+extern template class Sequencer<mi::Player>;

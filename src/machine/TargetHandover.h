@@ -45,6 +45,11 @@ class TargetHandover {
   // [thread-safe] Dialog, texts, save: the assignment as the user last made or saw it, as copies
   // that belong to no machine; `waiting` (when given) receives the mask of a choice not yet taken.
   void Read(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
+  // [thread-safe] Texts: of the note record (`which` cmNote) or the velocity record (cmVelocity),
+  // as Read gives it, only where it points and whether it is usable: host, assigned, pending,
+  // machine, kind and paramIndex go into `into`, the rest of it is not read (a few bytes of the
+  // name beside them may be overwritten).
+  void ReadPlace(uint32_t which, CTargetParam& into) const;
 
  private:
   struct Pair {
@@ -55,6 +60,8 @@ class TargetHandover {
    public:
     void Store(const Pair& pair);
     void Load(Pair& pair) const;
+    // Words [first, first + count) to `to`, one after another.
+    void LoadWords(unsigned char* to, size_t first, size_t count) const;
 
    private:
     static_assert(sizeof(Pair) % 4 == 0, "a record pair is a whole number of words");
@@ -72,6 +79,7 @@ class TargetHandover {
 
   bool ReadShown(Pair& pair) const;
   bool ReadChoice(uint32_t ticket, Pair& pair, uint32_t& mask) const;
+  void LoadPlace(const Words& words, uint32_t which, CTargetParam& into) const;
 
   // Odd while the machine writes the published copy.
   std::atomic<uint32_t> shownSequence_{0};

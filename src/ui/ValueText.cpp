@@ -53,7 +53,7 @@ void TextBorrowers::Leave(uintptr_t thread) {
     }
 }
 
-// The Note and Velocity texts, borrowed from the targets. Out of line: its copies of the records
+// The Note and Velocity texts, borrowed from the targets. Out of line: its copy of the record
 // would otherwise be set up by every text.
 __attribute__((noinline)) static const char* BorrowedText(mi& machine, int32_t param,
                                                           int32_t value) {
@@ -64,14 +64,14 @@ __attribute__((noinline)) static const char* BorrowedText(mi& machine, int32_t p
   TextBorrowers& borrowers = machine.Borrowers(param);
   const uintptr_t thread = platform::CurrentThread();
   if (!borrowers.Enter(thread)) return nullptr;
-  // Asked from any thread and from inside a send: the records are read as the dialog and save
-  // see them.
-  CTargetParam note, vel;
-  machine.ReadTargets(note, vel);
+  // Asked from any thread and from inside a send: the record is read as the dialog and save see
+  // it, only what a text needs of it.
+  CTargetParam target;
+  machine.ReadTextTarget(param, target);
   // Scaled even for a target that is not usable: it then changes nothing and the text is null.
   const char* borrowed = param == ppNote
-                             ? TargetValueText(&note, value)
-                             : TargetValueText(&vel, machine.ScaleVelocityFor(vel, value));
+                             ? TargetValueText(&target, value)
+                             : TargetValueText(&target, machine.ScaleVelocityFor(target, value));
   borrowers.Leave(thread);
   return borrowed;
 }

@@ -30,7 +30,7 @@ class SequencerAlone : public ::testing::Test {
     gvals = globals;
     for (TrackValues& row : tvals) row = NoTrackValues();
     for (size_t i = 0; i < rows.size(); ++i) tvals[i] = rows[i];
-    Sequencer::Call call{*seq};
+    Sequencer<>::Call call{*seq};
     seq->Tick(gvals, tvals, samplesPerTick);
   }
   static GlobalValues Only(uint8_t GlobalValues::*field, uint8_t value) {
@@ -62,8 +62,8 @@ class SequencerAlone : public ::testing::Test {
 
   Recorder player;
   // A fresh sequencer for each case that needs one.
-  void Fresh() { seq = std::make_unique<Sequencer>(player); }
-  std::unique_ptr<Sequencer> seq = std::make_unique<Sequencer>(player);
+  void Fresh() { seq = std::make_unique<Sequencer<>>(player); }
+  std::unique_ptr<Sequencer<>> seq = std::make_unique<Sequencer<>>(player);
   GlobalValues gvals = NoGlobalValues();
   TrackValues tvals[kMaxTracks];
 };

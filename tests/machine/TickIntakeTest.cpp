@@ -85,7 +85,7 @@ TEST_F(TickIntake, TickWithNoValuesChangesOnlyTheStepDuration) {
   Tick();
   // Everything the sequencer shows, the step's length aside, and the blocks.
   const auto state = [this] {
-    const Sequencer& s = m->Steps();
+    const auto& s = m->Steps();
     std::vector<double> v{double(s.Playing()),     double(s.CurStep()),   double(s.SampleCount()),
                           double(s.StepCount()),   double(s.Looping()),   double(s.DotsOff()),
                           double(s.OffHandling()), double(s.DestTrack()), double(s.VelScale()),
