@@ -51,6 +51,9 @@ class Song final : public Scene {
   FloorMachine floors[2] = {};
   std::vector<uint8_t> globalImages[2], trackImages[2];
   FloorStore note = {}, velocity = {};
+  // What the checked floor sends, and where.
+  FloorTarget noteParam = {tkTrack, 0}, velParam = {tkTrack, 1};
+  FloorStep step = {0, kPlayedNote, kPlayedVel, 1.0f};
 
  private:
   Loop loop_;
@@ -59,7 +62,7 @@ class Song final : public Scene {
 // --- The target machines -----------------------------------------------------------------------
 
 // Globals of every type and both kinds of no-value code; track parameters led by Note and
-// Velocity (the targets), the 8-parameter row with words among them.
+// Velocity (the targets), a row of 8 with words among them, repeated for longer rows.
 std::shared_ptr<fake::Description> TargetDescription(int32_t trackMax, int32_t trackParams) {
   std::vector<fake::Param> globals{{ptNote, "Root", 1, 156, 0},
                                    {ptByte, "Level", 0, 254, 255},
@@ -70,7 +73,9 @@ std::shared_ptr<fake::Description> TargetDescription(int32_t trackMax, int32_t t
       {ptWord, "Cutoff", 0, 65534, 0xFFFF}, {ptSwitch, "Glide", 0, 1, 255},
       {ptByte, "Pan", 0, 254, 255},         {ptNote, "Slide", 1, 156, 0},
       {ptWord, "Offset", 0, 65534, 0xFFFF}, {ptByte, "Effect", 1, 254, 0}};
-  std::vector<fake::Param> tracks(row.begin(), row.begin() + trackParams);
+  std::vector<fake::Param> tracks;
+  for (int32_t k = 0; k < trackParams; ++k)
+    tracks.push_back(row[static_cast<size_t>(k) % row.size()]);
   return std::make_shared<fake::Description>(std::move(globals), std::move(tracks),
                                              std::vector<fake::Attr>{}, trackMax);
 }
@@ -177,6 +182,18 @@ void FloorTwo(Song& s, int64_t n) {
   for (int64_t k = 0; k < n * stepsPerRun; ++k) floor(s.floors[0], s.note, s.floors[1], s.velocity);
 }
 
+template <int32_t stepsPerRun = 1>
+void CheckedOne(Song& s, int64_t n) {
+  for (int64_t k = 0; k < n * stepsPerRun; ++k)
+    CheckedFloorOneMachine(s.floors[0], s.noteParam, s.velParam, s.step);
+}
+
+template <int32_t stepsPerRun = 1>
+void CheckedTwo(Song& s, int64_t n) {
+  for (int64_t k = 0; k < n * stepsPerRun; ++k)
+    CheckedFloorTwoMachines(s.floors[0], s.noteParam, s.floors[1], s.velParam, s.step);
+}
+
 void ProcessTick(Song& s, int64_t n) {
   CMachineInterface* const i = Opaque(s.iface);
   for (int64_t k = 0; k < n; ++k) i->ProcessTick();
@@ -235,6 +252,8 @@ void AddWorstWorkCases(std::vector<Case>& cases) {
   const int64_t bytes = kWorstSteps * (2 * BlockBytes(*LargestDescription()) + 2);
   const int64_t calls = 2 * kWorstSteps;
   cases.push_back({"Work/worst case", [] { return WorstSong(Work); }, calls, bytes, true});
+  cases.push_back({"Work/worst case/checked floor",
+                   [] { return WorstSong(CheckedTwo<kWorstSteps>); }, calls, bytes, true});
   cases.push_back({"Work/worst case/floor",
                    [] { return WorstSong(FloorTwo<SendFloorTwoMachines, kWorstSteps>); }, calls,
                    bytes, true});
@@ -261,6 +280,8 @@ void AddWorkCases(std::vector<Case>& cases) {
                      return s;
                    },
                    1, bytes});
+  cases.push_back(
+      {"Work/step due/checked floor", [] { return SynthSong(CheckedOne<>, 16); }, 1, bytes});
   cases.push_back({"Work/step due/floor",
                    [] { return SynthSong(FloorOne<SendFloorOneMachine>, 16); }, 1, bytes});
   cases.push_back({"Work/step due/memcpy floor",
@@ -291,7 +312,7 @@ void AddTickCases(std::vector<Case>& cases) {
 
 void AddPlayedStepCases(std::vector<Case>& cases) {
   for (const bool two : {false, true})
-    for (const int32_t trackParams : {2, 8})
+    for (const int32_t trackParams : {2, 8, 32, kMaxDescriptionCount})
       for (const int32_t trackMax : {1, 16, 128}) {
         const std::string name =
             std::string("PlayStep/") + (two ? "two machines/" : "one machine/") +
@@ -303,6 +324,9 @@ void AddPlayedStepCases(std::vector<Case>& cases) {
           return MakeSong(loop, TargetDescription(trackMax, trackParams), two, 16);
         };
         cases.push_back({name, [make] { return make(PlayStep); }, calls, bytes});
+        cases.push_back({name + "/checked floor",
+                         [make, two] { return make(two ? CheckedTwo<> : CheckedOne<>); }, calls,
+                         bytes});
         cases.push_back({name + "/floor",
                          [make, two] {
                            return make(two ? FloorTwo<SendFloorTwoMachines>

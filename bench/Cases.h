@@ -21,8 +21,8 @@ class Scene {
 };
 
 struct Case {
-  // "Group/variant". A case's floors carry its name with "/floor" (the send floor) and
-  // "/memcpy floor" appended (bench/Floor.h).
+  // "Group/variant". A case's floors carry its name with "/checked floor", "/floor" (the send
+  // floor) and "/memcpy floor" appended (bench/Floor.h).
   std::string name;
   std::function<std::unique_ptr<Scene>()> make;
   // What one run must cost the target machines, checked after measuring so that a case cannot

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns the measurements into Markdown tables: each case beside its two floors (bench/Floor.h)
+"""Turns the measurements into Markdown tables: each case beside its floors (bench/Floor.h)
 and the ratios to them, the played step by size, and (times) each work call as a share of the
 host's 256-sample block.
 
@@ -17,7 +17,8 @@ import os
 import re
 import sys
 
-FLOORS = (("/floor", "send floor"), ("/memcpy floor", "memcpy floor"))
+FLOORS = (("/checked floor", "checked floor"), ("/floor", "send floor"),
+          ("/memcpy floor", "memcpy floor"))
 BLOCK = 256
 RATES = (44100, 96000)
 
@@ -108,8 +109,8 @@ def case_table(results, unit):
 
 
 def size_table(results, unit):
-    """Played steps: one row per trackMax, a column per layout, 'value (ratio to the send floor /
-    to the memcpy floor)' in each cell."""
+    """Played steps: one row per trackMax, a column per layout, 'value (ratio to the checked
+    floor / to the send floor / to the memcpy floor)' in each cell."""
     pattern = re.compile(r"PlayStep/(.+?)/(\d+) tracks x (\d+) params$")
     cells, layouts = {}, []
     for name, (value, _) in results.items():
@@ -165,8 +166,8 @@ def report(results, unit, date):
     out = [machine_line(date), ""] + case_table(results, unit)
     sizes = size_table(results, unit)
     if sizes:
-        out += ["", f"A played step by size of the target machine, {unit} (ratio to the send floor"
-                " / to the memcpy floor):", ""] + sizes
+        out += ["", f"A played step by size of the target machine, {unit} (ratio to the checked"
+                " floor / to the send floor / to the memcpy floor):", ""] + sizes
     if unit == "ns":
         out += ["", f"Each work call as a share of the host's time for a block of {BLOCK} samples"
                 " (above 100 % the host cannot keep up):", ""] + budget_table(results)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The release, what a musician downloads: the workflow preset "release" (CMakePresets.json)
-# configures and builds the Windows DLL, runs the Windows tests against it under Wine, then packs
-# that very DLL with the user guide, the guide's examples and their renders (made by the native
-# build of khost, built first) and SHA256SUMS into build/release/Korvex-Tessary-<version>-win32.zip
+# The release, what a musician downloads: the steps of the workflow preset "release"
+# (CMakePresets.json) configure and build the Windows DLL, run the Windows tests against it under
+# Wine (again on a new display, should the display end under them), then pack that very DLL with
+# the user guide, the guide's examples and their renders (made by the native build of khost, built
+# first) and SHA256SUMS into build/release/Korvex-Tessary-<version>-win32.zip
 # (the package preset "release": CPack, ZIP; beside it the archive's own .sha256); this checks
 # what it packed (scripts/check-release.sh).
 set -euo pipefail
@@ -22,7 +23,11 @@ rm -rf "$out"
 echo "== the native build of khost, which renders the examples"
 (cd "$root" && cmake --preset native --log-level=WARNING && cmake --build --preset demo-native)
 echo "== the Windows build, its tests under Wine, the release archive"
-(cd "$root" && cmake --workflow --preset release)
+# The workflow's steps one by one, so that the tests take CTEST_PARALLEL_LEVEL (a preset's own
+# number of jobs would override it) and may run once more on a new display.
+(cd "$root" && cmake --preset win32 && cmake --build --preset win32)
+kt_windows_tests -j "$CTEST_PARALLEL_LEVEL"
+(cd "$root" && cpack --preset release)
 rm -rf "$out/_CPack_Packages"
 archive="$(ls "$out"/*.zip)"
 "$root/scripts/check-release.sh" "$archive" "$build/bin/Korvex Tessary.dll" "$build"

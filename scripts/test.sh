@@ -5,8 +5,10 @@
 # replayed; the Windows build's under Wine and the release archive made from it; the dialog's
 # picture; two more builds of the release from clean clones, which must give the same bytes; the
 # release DLL in an independent host, Debian's Buzztrax. Each build is a CMake preset
-# (CMakePresets.json), each sanitizer's, fuzzer's and the Windows one's a workflow that runs its
-# tests. CTEST_PARALLEL_LEVEL says how many tests run side by side (default: every processor).
+# (CMakePresets.json), each sanitizer's and fuzzer's a workflow that runs its tests, the Windows
+# one the release workflow's steps (scripts/release.sh). CTEST_PARALLEL_LEVEL says how many of the
+# native and the Windows tests run side by side (default: every processor); the sanitizers' and
+# the fuzz workflows run their test preset's four.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -20,7 +22,7 @@ echo "== the sources in the style of .clang-format"
 "$root/scripts/build.sh"
 
 echo "== native tests"
-ctest --preset native
+ctest --preset native -j "$CTEST_PARALLEL_LEVEL"
 
 # The sanitizer build runs every test program and `khost validate` against its own library, whose
 # battery then meets the machine under both sanitizers.

@@ -5,7 +5,7 @@
 // Every position of the host's tables (here, in host/HostCallbacks.h and in host/Kit.h) is tagged
 // from one vocabulary, so that `grep -n '\[audio\]\|\[any\]' src/host/*.h` lists all that the
 // audio thread may reach; scripts/check-comments.py (run by scripts/format.sh --check) rejects a
-// position without its tags.
+// position without its tags, and a tag of none of them in any comment of src/.
 //   Who calls it:  [host]        the host
 //                  [kit]         the kit implementation, inside the host call it serves
 //                  [machines]    another machine, as its target, inside that machine's own call
@@ -23,6 +23,8 @@
 //   Memory:        [may alloc]   may take or free heap memory
 //                  [no alloc]    takes and frees none
 //   [never called]               a position of the host's that this machine never calls
+//   [thread-safe]                a function of our own, outside these tables: any thread, also
+//                                beside any other call of the machine
 // The host never runs one machine's [tick], [audio] and [midi] calls at the same time, whatever
 // threads they come on; [ui] calls may run beside them (creation and removal aside). A [machines]
 // call comes on the thread of the sending machine's call, which is inside one of its own [tick],

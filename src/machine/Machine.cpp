@@ -152,9 +152,7 @@ void mi::Settle() {
   if (noteTarget != nullptr && velTarget != nullptr) handover.TryTake(*noteTarget, *velTarget);
 }
 
-void mi::ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting) const {
-  handover.Read(note, vel, waiting);
-}
+void mi::ReadTargets(CTargetParam& note, CTargetParam& vel) const { handover.Read(note, vel); }
 
 void mi::OfferTargets(const CTargetParam& note, const CTargetParam& vel, uint32_t mask) {
   if (noteTarget != nullptr && velTarget != nullptr) handover.Offer(note, vel, mask);

@@ -79,17 +79,18 @@ class mi final : public CMDKMachineInterface {
   CHostCallbacks& Host() const { return *host; }
   const char* OwnName() const { return host->QueryMachineName(thisMachine); }
   // [thread-safe] The assignment as seen from outside the machine's own calls (dialog, texts,
-  // save): copies. `waiting` receives which of them a choice not yet taken changes. A machine
-  // without its records reads as assigned to nothing.
-  void ReadTargets(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
+  // save), a choice not yet taken included: copies. A machine without its records reads as
+  // assigned to nothing.
+  void ReadTargets(CTargetParam& note, CTargetParam& vel) const;
   // [thread-safe] What a text reads of the Note's (ppNote) or the Velocity's (ppVelocity) target,
   // as ReadTargets gives it: where it points and whether it is usable, into `into`; the rest of
   // `into` is not to be read.
   void ReadTextTarget(int32_t param, CTargetParam& into) const {
     handover.ReadPlace(param == ppNote ? cmNote : cmVelocity, into);
   }
-  // [thread-safe] The dialog's choice, changing the records `mask` names: taken between the
-  // machine's calls. Dropped by a machine without its records.
+  // [thread-safe] The dialog's choice of the records `mask` names (the others are not read), merged
+  // onto a choice that waits and taken between the machine's calls. Dropped by a machine without
+  // its records.
   void OfferTargets(const CTargetParam& note, const CTargetParam& vel, uint32_t mask);
   // [any] The track count as the host last set it, -1 before it did.
   int32_t TrackCount() const { return sequencer.NumTracks(); }
@@ -101,12 +102,12 @@ class mi final : public CMDKMachineInterface {
   // loop (ui/ValueText.cpp).
   TextBorrowers& Borrowers(int32_t param) { return param == ppNote ? noteBorrowers : velBorrowers; }
 
-  // [tick] [audio] [midi] The records changed on the machine's side: the dialog, the texts and save
-  // are shown them at once.
+  // [ui] [tick] [audio] [midi] The records changed on the machine's side (OnInitialise's load on
+  // [ui], a tick's check, a choice taken): the dialog, the texts and save are shown them at once.
   void TargetsChanged();
   // [tick] [audio] [midi] Between the machine's calls: takes the dialog's waiting choice, whole.
   void Settle();
-  // A choice waits: Settle has work to do.
+  // [tick] [audio] [midi] A choice waits: Settle has work to do.
   bool Unsettled() const { return handover.Offered(); }
   // [audio] [midi] Plays step `step` into the targets at once, as the step clock does; from inside
   // a step being played, nothing.

@@ -8,10 +8,11 @@ static_assert(std::is_trivially_copyable<CTargetParam>::value,
 
 namespace {
 
-// Ticket a is later than ticket b (they wrap).
-bool Later(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
+// The state of ticket t once it has landed and waits.
+uint32_t Landed(uint32_t ticket) { return ticket << 1 | 1u; }
 
-uint32_t Whole(uint32_t ticket) { return 2 * ticket + 2; }
+// A slot's sequence once the choice of the ticket that `state` names is whole in it.
+uint32_t Whole(uint32_t state) { return (state & ~1u) + 2; }
 
 }  // namespace
 
@@ -41,11 +42,16 @@ void TargetHandover::Words::LoadWords(unsigned char* to, size_t first, size_t co
 
 TargetHandover::TargetHandover() {
   const Pair empty;
+  // As if the ticket before the first one had landed and been taken, with nothing in it.
+  const uint32_t none = Landed(~0u) & ~kWaiting;
   shown_.Store(empty);
-  // Each slot starts out holding a whole choice of the ticket kSlots before the first one, so that
-  // the first round of tickets finds its slots free; none of them is ever read (head_ == taken_).
+  shownTaken_.store(none, std::memory_order_relaxed);
+  taken_ = none;
+  state_.store(none, std::memory_order_relaxed);
+  // Each slot starts out released by the ticket kSlots before its first one.
   for (uint32_t s = 0; s < kSlots; ++s) {
-    slots_[s].sequence.store(Whole(s - kSlots), std::memory_order_relaxed);
+    slots_[s].sequence.store(Whole(Landed(s - kSlots)), std::memory_order_relaxed);
+    slots_[s].released.store(s - kSlots, std::memory_order_relaxed);
     slots_[s].mask.store(0, std::memory_order_relaxed);
     slots_[s].pair.Store(empty);
   }
@@ -57,81 +63,102 @@ void TargetHandover::Publish(const CTargetParam& note, const CTargetParam& vel) 
   shownSequence_.store(sequence + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
   shown_.Store(pair);
+  shownTaken_.store(taken_, std::memory_order_relaxed);
   shownSequence_.store(sequence + 2, std::memory_order_release);
 }
 
-bool TargetHandover::ReadShown(Pair& pair) const {
+bool TargetHandover::ReadShown(Pair& pair, uint32_t& taken) const {
   const uint32_t before = shownSequence_.load(std::memory_order_acquire);
   if (before & 1u) return false;
   shown_.Load(pair);
+  taken = shownTaken_.load(std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_acquire);
   return shownSequence_.load(std::memory_order_relaxed) == before;
 }
 
-bool TargetHandover::ReadChoice(uint32_t ticket, Pair& pair, uint32_t& mask) const {
-  const Slot& slot = slots_[ticket % kSlots];
-  if (slot.sequence.load(std::memory_order_acquire) != Whole(ticket)) return false;
+bool TargetHandover::ReadChoice(uint32_t state, Pair& pair, uint32_t& mask) const {
+  const Slot& slot = slots_[(state >> 1) % kSlots];
+  if (slot.sequence.load(std::memory_order_acquire) != Whole(state)) return false;
   mask = slot.mask.load(std::memory_order_relaxed);
   slot.pair.Load(pair);
   std::atomic_thread_fence(std::memory_order_acquire);
-  return slot.sequence.load(std::memory_order_relaxed) == Whole(ticket);
+  return slot.sequence.load(std::memory_order_relaxed) == Whole(state);
 }
 
 void TargetHandover::Offer(const CTargetParam& note, const CTargetParam& vel, uint32_t mask) {
-  const Pair pair{note.Detached(), vel.Detached()};
+  const Pair own{note.Detached(), vel.Detached()};
   const uint32_t ticket = nextTicket_.fetch_add(1, std::memory_order_relaxed);
   Slot& slot = slots_[ticket % kSlots];
-  // Only another dialog's choice, kSlots tickets earlier, can hold the slot: it is being copied
-  // and ends without calling anything.
-  while (slot.sequence.load(std::memory_order_acquire) != Whole(ticket - kSlots)) {
+  // Only another dialog's offer, kSlots tickets earlier, can hold the slot: it is landing and
+  // calls nothing meanwhile.
+  while (slot.released.load(std::memory_order_acquire) != ticket - kSlots) {
   }
-  slot.sequence.store(Whole(ticket) - 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.mask.store(mask, std::memory_order_relaxed);
-  slot.pair.Store(pair);
-  slot.sequence.store(Whole(ticket), std::memory_order_release);
-  // The newest choice wins: an older one finishing later does not push it back.
-  uint32_t head = head_.load(std::memory_order_relaxed);
-  while (Later(ticket, head) &&
-         !head_.compare_exchange_weak(head, ticket, std::memory_order_release,
-                                      std::memory_order_relaxed)) {
+  for (;;) {
+    uint32_t state = state_.load(std::memory_order_acquire);
+    Pair merged = own;
+    uint32_t mergedMask = mask;
+    if (state & kWaiting) {
+      // An earlier OK's choice waits: this one changes only its own part of it.
+      Pair waiting;
+      uint32_t waitingMask = 0;
+      // Its slot is being reused by a newer offer, which holds it and lands soon: read that one.
+      if (!ReadChoice(state, waiting, waitingMask)) continue;
+      if (!(mask & cmNote)) merged.note = waiting.note;
+      if (!(mask & cmVelocity)) merged.vel = waiting.vel;
+      mergedMask |= waitingMask;
+    }
+    slot.sequence.store(Whole(Landed(ticket)) - 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    slot.mask.store(mergedMask, std::memory_order_relaxed);
+    slot.pair.Store(merged);
+    slot.sequence.store(Whole(Landed(ticket)), std::memory_order_release);
+    // Lands only on the choice it was merged onto; otherwise another offer landed, or the machine
+    // took the choice, meanwhile: merge again onto what there is now.
+    if (state_.compare_exchange_strong(state, Landed(ticket), std::memory_order_acq_rel,
+                                       std::memory_order_relaxed))
+      break;
   }
+  slot.released.store(ticket, std::memory_order_release);
 }
 
 bool TargetHandover::TryTake(CTargetParam& note, CTargetParam& vel) {
-  const uint32_t head = head_.load(std::memory_order_acquire);
-  if (head == taken_.load(std::memory_order_relaxed)) return false;
+  uint32_t state = state_.load(std::memory_order_acquire);
+  if (!(state & kWaiting)) return false;
   Pair choice;
   uint32_t mask = 0;
-  if (!ReadChoice(head, choice, mask)) return false;
+  if (!ReadChoice(state, choice, mask)) return false;
+  // Taken only as it was read: an offer landing meanwhile holds this choice too.
+  const uint32_t taken = state & ~kWaiting;
+  if (!state_.compare_exchange_strong(state, taken, std::memory_order_acq_rel,
+                                      std::memory_order_relaxed))
+    return false;
   if (mask & cmNote) note.TakeAssignment(choice.note);
   if (mask & cmVelocity) vel.TakeAssignment(choice.vel);
-  // Published before it counts as taken: a reader that finds it taken finds it published.
+  taken_ = taken;
   Publish(note, vel);
-  taken_.store(head, std::memory_order_release);
   return true;
 }
 
-void TargetHandover::Read(CTargetParam& note, CTargetParam& vel, uint32_t* waiting) const {
+void TargetHandover::Read(CTargetParam& note, CTargetParam& vel) const {
   for (;;) {
-    // taken_ before head_: when they are equal, no choice waited at the moment head_ was read, and
-    // what is published from then on holds every choice taken.
-    const uint32_t taken = taken_.load(std::memory_order_acquire);
-    const uint32_t head = head_.load(std::memory_order_acquire);
+    const uint32_t state = state_.load(std::memory_order_acquire);
     Pair shown;
-    if (!ReadShown(shown)) continue;
-    uint32_t mask = 0;
-    if (head != taken) {
+    uint32_t shownTaken = 0;
+    if (!ReadShown(shown, shownTaken)) continue;
+    // A choice waits, or the machine has taken it and not published it yet: either way it is
+    // newer than what is published.
+    if ((state & kWaiting) || shownTaken != state) {
       Pair choice;
-      if (!ReadChoice(head, choice, mask)) continue;
-      // Taken meanwhile (and perhaps changed since by the machine): read it as published.
-      if (!Later(head, taken_.load(std::memory_order_acquire))) continue;
+      uint32_t mask = 0;
+      if (!ReadChoice(state, choice, mask)) continue;
       if (mask & cmNote) shown.note = choice.note;
       if (mask & cmVelocity) shown.vel = choice.vel;
     }
+    // Nothing landed or was taken while reading: what was read is one moment's assignment.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (state_.load(std::memory_order_relaxed) != state) continue;
     note = shown.note;
     vel = shown.vel;
-    if (waiting != nullptr) *waiting = mask;
     return;
   }
 }
@@ -159,21 +186,22 @@ void TargetHandover::LoadPlace(const Words& words, uint32_t which, CTargetParam&
 void TargetHandover::ReadPlace(uint32_t which, CTargetParam& into) const {
   // Read's steps, with only the words that a text reads loaded.
   for (;;) {
-    const uint32_t taken = taken_.load(std::memory_order_acquire);
-    const uint32_t head = head_.load(std::memory_order_acquire);
+    const uint32_t state = state_.load(std::memory_order_acquire);
     const uint32_t before = shownSequence_.load(std::memory_order_acquire);
     if (before & 1u) continue;
     LoadPlace(shown_, which, into);
+    const uint32_t shownTaken = shownTaken_.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
     if (shownSequence_.load(std::memory_order_relaxed) != before) continue;
-    if (head != taken) {
-      const Slot& slot = slots_[head % kSlots];
-      if (slot.sequence.load(std::memory_order_acquire) != Whole(head)) continue;
+    if ((state & kWaiting) || shownTaken != state) {
+      const Slot& slot = slots_[(state >> 1) % kSlots];
+      if (slot.sequence.load(std::memory_order_acquire) != Whole(state)) continue;
       if (slot.mask.load(std::memory_order_relaxed) & which) LoadPlace(slot.pair, which, into);
       std::atomic_thread_fence(std::memory_order_acquire);
-      if (slot.sequence.load(std::memory_order_relaxed) != Whole(head)) continue;
-      if (!Later(head, taken_.load(std::memory_order_acquire))) continue;
+      if (slot.sequence.load(std::memory_order_relaxed) != Whole(state)) continue;
     }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (state_.load(std::memory_order_relaxed) != state) continue;
     return;
   }
 }

@@ -9,9 +9,11 @@
 //
 // The dialog may run on another thread, or inside one of those calls further down the same stack
 // (a target's tick that opens Assign, a message box's loop): so it never touches the records. At
-// OK it offers its choice into one of a few slots and returns; the machine takes the newest choice
-// between its calls, whole, and never waits for a dialog still copying one (it takes it next
-// time). Until then every reader sees the waiting choice as newer than the published records.
+// OK it offers only what the user changed; the offer lands on whatever choice still waits, as one
+// waiting choice that holds both, or it is tried again onto the newer one. The machine takes the
+// waiting choice between its calls, whole, and never waits for a dialog still copying one (it
+// takes it next time). Until then every reader sees the waiting choice as newer than the
+// published records.
 #pragma once
 
 #include <atomic>
@@ -29,22 +31,21 @@ class TargetHandover {
   TargetHandover(const TargetHandover&) = delete;
   TargetHandover& operator=(const TargetHandover&) = delete;
 
-  // [audio] Machine side, inside its own calls only: the records as they are now. Never waits.
+  // [ui] [tick] [audio] [midi] Machine side, inside its own calls only (OnInitialise on [ui], tick,
+  // work, MIDI): the records as they are now. Never waits.
   void Publish(const CTargetParam& note, const CTargetParam& vel);
-  // [thread-safe] Dialog: the user's choice, changing the records `mask` names. Waits only for
-  // another dialog's choice being copied into the same slot, never for the machine.
+  // [thread-safe] Dialog: the user's choice of the records `mask` names (the others are not read),
+  // merged onto the choice that waits. Waits only for other dialogs' offers, never for the machine.
   void Offer(const CTargetParam& note, const CTargetParam& vel, uint32_t mask);
-  // [audio] Machine side: a choice waits to be taken.
-  bool Offered() const {
-    return head_.load(std::memory_order_acquire) != taken_.load(std::memory_order_relaxed);
-  }
-  // [audio] Machine side, between calls: takes the newest choice into the records and publishes
-  // them. Never waits: false when there is none, or when it is being overwritten right now by a
-  // newer one (which is then taken next time).
+  // [tick] [audio] [midi] Machine side: a choice waits to be taken.
+  bool Offered() const { return state_.load(std::memory_order_acquire) & kWaiting; }
+  // [tick] [audio] [midi] Machine side, between calls: takes the waiting choice into the records
+  // and publishes them. Never waits: false when there is none, or when a newer one is landing right
+  // now (which holds this one too and is taken next time).
   bool TryTake(CTargetParam& note, CTargetParam& vel);
   // [thread-safe] Dialog, texts, save: the assignment as the user last made or saw it, as copies
-  // that belong to no machine; `waiting` (when given) receives the mask of a choice not yet taken.
-  void Read(CTargetParam& note, CTargetParam& vel, uint32_t* waiting = nullptr) const;
+  // that belong to no machine.
+  void Read(CTargetParam& note, CTargetParam& vel) const;
   // [thread-safe] Texts: of the note record (`which` cmNote) or the velocity record (cmVelocity),
   // as Read gives it, only where it points and whether it is usable: host, assigned, pending,
   // machine, kind and paramIndex go into `into`, the rest of it is not read (a few bytes of the
@@ -68,27 +69,34 @@ class TargetHandover {
     static constexpr size_t kCount = sizeof(Pair) / 4;
     std::atomic<uint32_t> words_[kCount];
   };
-  // One choice: `sequence` is 2t + 1 while the choice of ticket t is being copied in, 2t + 2 once
-  // it is whole.
+  // One offer: `sequence` is 2t + 1 while ticket t copies its merged choice in, 2t + 2 once it is
+  // whole; `released` is the last ticket that landed from this slot, so that the next may use it.
   struct Slot {
     std::atomic<uint32_t> sequence;
+    std::atomic<uint32_t> released;
     std::atomic<uint32_t> mask;
     Words pair;
   };
   static constexpr uint32_t kSlots = 4;
+  static_assert((kSlots & (kSlots - 1)) == 0, "a slot's index survives the tickets' wrap");
+  // state_ holds the ticket of the choice that landed last, shifted left by one, and kWaiting
+  // while the machine has not taken it.
+  static constexpr uint32_t kWaiting = 1;
 
-  bool ReadShown(Pair& pair) const;
-  bool ReadChoice(uint32_t ticket, Pair& pair, uint32_t& mask) const;
+  bool ReadShown(Pair& pair, uint32_t& taken) const;
+  bool ReadChoice(uint32_t state, Pair& pair, uint32_t& mask) const;
   void LoadPlace(const Words& words, uint32_t which, CTargetParam& into) const;
 
-  // Odd while the machine writes the published copy.
+  // Odd while the machine writes the published copy; shownTaken_ is written with it: the state of
+  // the last choice taken into it.
   std::atomic<uint32_t> shownSequence_{0};
   Words shown_;
-  // Tickets number the choices in the order their dialogs pressed OK; ticket t goes into slot
-  // t % kSlots once the choice kSlots before it there is whole. Arithmetic wraps.
+  std::atomic<uint32_t> shownTaken_;
+  // Machine side only: the state its last TryTake left.
+  uint32_t taken_;
+  // Tickets number the offers in the order their dialogs pressed OK; ticket t uses slot
+  // t % kSlots once the offer kSlots before it there has landed. Arithmetic wraps.
   Slot slots_[kSlots];
   std::atomic<uint32_t> nextTicket_{0};
-  // The newest whole choice, and the choice the machine took last: equal when none waits.
-  std::atomic<uint32_t> head_{~0u};
-  std::atomic<uint32_t> taken_{~0u};
+  std::atomic<uint32_t> state_;
 };

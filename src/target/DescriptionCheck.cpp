@@ -4,8 +4,7 @@
 
 bool DescriptionIsSound(const CMachineInfo* info) {
   return info != nullptr && ListCountsSound(*info) &&
-         EntriesPresent(info->paramList, info->globalParamCount + info->trackParamCount) &&
-         EntriesPresent(info->attrList, info->attrCount);
+         ListsHold(*info, info->globalParamCount + info->trackParamCount);
 }
 
 const CParameterInfo* ParamDescriptor(const CMachineInfo& info, int32_t kind, int32_t index) {

@@ -68,8 +68,17 @@ __attribute__((always_inline)) inline bool EntriesPresent(const T* const* list, 
   return EachEntry(list, n, there);
 }
 
-// True when every list the counts promise is there, entry by entry, so that walking the
-// description by its counts reads nothing outside it. trackMax takes no part (RowsWritable).
+// The first paramEntries entries of paramList (at most the counts' sum) and every attribute the
+// count promises are there: what a reader of the description needs before it walks that far.
+__attribute__((always_inline)) inline bool ListsHold(const CMachineInfo& info,
+                                                     int32_t paramEntries) {
+  return EntriesPresent(info.paramList, paramEntries) &&
+         EntriesPresent(info.attrList, info.attrCount);
+}
+
+// True when the counts are sound and every list they promise is there, entry by entry, so that
+// walking the description by its counts reads nothing outside it. trackMax takes no part
+// (RowsWritable).
 bool DescriptionIsSound(const CMachineInfo* info);
 
 // The descriptor of a global (1) or track (2) parameter by its index within the kind, or null when

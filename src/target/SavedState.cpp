@@ -11,6 +11,8 @@ constexpr uint8_t kVersion = 1;
 constexpr uint8_t kAssigned = 255;
 // The longest saved name that is read: a mebibyte less its NUL, 8,192 times the record's field.
 constexpr int32_t kMostNameBytes = (1 << 20) - 1;
+// An index and a kind are saved as four bytes each, least significant first.
+constexpr int32_t kInt32Bytes = 4;
 
 // Hosts differ in what a read past the end delivers (zeros, or nothing at all): every destination
 // is cleared first, so a short stream reads as zeros whichever the host does.
@@ -21,8 +23,8 @@ uint8_t ReadByte(CMachineDataInput* input) {
 }
 
 int32_t ReadInt32(CMachineDataInput* input) {
-  uint8_t b[4] = {0, 0, 0, 0};
-  input->ReadBytes(b, 4);
+  uint8_t b[kInt32Bytes] = {0, 0, 0, 0};
+  input->ReadBytes(b, kInt32Bytes);
   return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                               static_cast<uint32_t>(b[2]) << 16 |
                               static_cast<uint32_t>(b[3]) << 24);
@@ -32,9 +34,9 @@ void WriteByte(CMachineDataOutput* output, uint8_t b) { output->WriteBytes(&b, 1
 
 void WriteInt32(CMachineDataOutput* output, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
-  const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                        static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-  output->WriteBytes(b, 4);
+  const uint8_t b[kInt32Bytes] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                                  static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+  output->WriteBytes(b, kInt32Bytes);
 }
 
 }  // namespace

@@ -65,7 +65,11 @@ __attribute__((always_inline)) inline void CopyTwoWords(uint8_t* to, const uint8
   std::memcpy(to + n - sizeof last, &last, sizeof last);
 }
 
-// n ≤ 32 bytes between regions that do not overlap, in a few moves rather than a call to memcpy.
+// The longest copy made in place: two moves of 16 bytes.
+constexpr size_t kLongestShortCopy = 32;
+
+// n ≤ kLongestShortCopy bytes between regions that do not overlap, in a few moves rather than a
+// call to memcpy.
 __attribute__((always_inline)) inline void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
   if (n >= 8) {
     // Beyond 16, the first 16 and the last 16.
@@ -94,49 +98,68 @@ __attribute__((noinline)) inline void CopyRowsOnward(uint8_t* t, size_t done, si
 __attribute__((always_inline)) inline void CopyFirstRow(uint8_t* t, size_t row, size_t total) {
   for (size_t done = row; done < total; done *= 2) {
     const size_t n = total - done < done ? total - done : done;
-    if (n > 32) return CopyRowsOnward(t, done, total);
+    if (n > kLongestShortCopy) return CopyRowsOnward(t, done, total);
     CopyShort(t + done, t, n);
   }
 }
 
-// The first half of a send: every global value and every value of all `rows` rows at its no-value
+// A description as a send walks it: the parameter list (the globals, then one track row) and
+// the counts that say where each part ends. Taken from the description the send asked for, and
+// dropped with it.
+struct Layout {
+  const CParameterInfo* const* params;
+  int32_t globals;
+  int32_t rowParams;
+  int32_t rows;  // trackMax
+  const CParameterInfo* const* Row() const { return params + globals; }
+};
+
+// Where a sent value goes: parameter index of its kind (global or track), in row `track` for a
+// track parameter.
+struct Place {
+  int32_t kind;
+  int32_t index;
+  int32_t track;
+};
+
+// The first half of a send: every global value and every value of all the rows at its no-value
 // code; returns the bytes of one row (0 when the machine has no track block).
-__attribute__((always_inline)) inline size_t ResetToNoValue(CMachineInterface& i,
-                                                            const CParameterInfo* const* params,
-                                                            int32_t globals, int32_t rowParams,
-                                                            int32_t rows) {
-  if (auto* g = static_cast<uint8_t*>(i.globalValues)) StoreNoValues(g, params, globals);
+__attribute__((always_inline)) inline size_t ResetToNoValue(CMachineInterface& i, const Layout& d) {
+  if (auto* g = static_cast<uint8_t*>(i.globalValues)) StoreNoValues(g, d.params, d.globals);
   // Every row the block has, not only the tracks in use: the machine must see only what we send.
   auto* t = static_cast<uint8_t*>(i.trackValues);
-  if (t == nullptr || rows <= 0) return 0;
-  const CParameterInfo* const* row = params + globals;
-  const auto bytes = static_cast<size_t>(StoreNoValues(t, row, rowParams) - t);
-  CopyFirstRow(t, bytes, bytes * static_cast<size_t>(rows));
+  if (t == nullptr || d.rows <= 0) return 0;
+  const auto bytes = static_cast<size_t>(StoreNoValues(t, d.Row(), d.rowParams) - t);
+  CopyFirstRow(t, bytes, bytes * static_cast<size_t>(d.rows));
   return bytes;
 }
 
-// The second half of a send: value, cut to the width of its type, at the place of global or track
-// parameter index (in row `track`). rowBytes is the row's width when the reset has just found it
-// (kRowKnown), and walked here otherwise.
+// The byte offset of the parameter at `at` in its block, walking the widths of the descriptors
+// before it: in the globals, or in the row after `at.track` rows. Only the low 8 bits of the index
+// place it. rowBytes is the row's width when the reset has just found it (kRowKnown), and walked
+// here otherwise.
 template <bool kRowKnown>
-__attribute__((always_inline)) inline void WriteParamValue(
-    CMachineInterface& i, const CParameterInfo* const* params, const CParameterInfo* const* row,
-    int32_t rowParams, int32_t kind, int32_t index, int32_t track, int32_t type, int32_t value,
-    size_t rowBytes) {
-  // Only the low 8 bits of the index place the value, as in ParamOffset.
-  const uint8_t place = static_cast<uint8_t>(index);
-  if (kind == tkTrack) {
-    if (auto* t = static_cast<uint8_t*>(i.trackValues)) {
-      size_t offset = Widths(row, row + place);
-      if (track != 0) {
-        if (!kRowKnown) rowBytes = Widths(row, row + rowParams);
-        offset += static_cast<size_t>(track) * rowBytes;
-      }
-      Store(t + offset, type, value);
-    }
-  } else if (auto* g = static_cast<uint8_t*>(i.globalValues)) {
-    Store(g + Widths(params, params + place), type, value);
+__attribute__((always_inline)) inline size_t ParamOffset(const Layout& d, const Place& at,
+                                                         size_t rowBytes) {
+  const uint8_t place = static_cast<uint8_t>(at.index);
+  if (at.kind != tkTrack) return Widths(d.params, d.params + place);
+  const CParameterInfo* const* row = d.Row();
+  size_t offset = Widths(row, row + place);
+  if (at.track != 0) {
+    if (!kRowKnown) rowBytes = Widths(row, row + d.rowParams);
+    offset += static_cast<size_t>(at.track) * rowBytes;
   }
+  return offset;
+}
+
+// The second half of a send: value, cut to the width of `type`, at its place in the global or
+// the track block.
+template <bool kRowKnown>
+__attribute__((always_inline)) inline void WriteParamValue(CMachineInterface& i, const Layout& d,
+                                                           const Place& at, int32_t type,
+                                                           int32_t value, size_t rowBytes) {
+  auto* block = static_cast<uint8_t*>(at.kind == tkTrack ? i.trackValues : i.globalValues);
+  if (block != nullptr) Store(block + ParamOffset<kRowKnown>(d, at, rowBytes), type, value);
 }
 
 enum Flags : unsigned { kReset = 1, kTick = 2 };
@@ -146,16 +169,23 @@ enum Flags : unsigned { kReset = 1, kTick = 2 };
 // hold the target's parameter (any more), or a machine that cannot be reached.
 enum class Sent { kWritten, kTrackBeyondRows, kRefused };
 
+// The entries of paramList, from the first, that a send of these flags to `at` reads: every one
+// when it resets; otherwise the globals and, of a track parameter, the row as far as the target,
+// or all of it off row 0, where the walk steps over whole rows. A global target needs no row.
+template <unsigned kFlags>
+__attribute__((always_inline)) inline int32_t EntriesRead(const Layout& d, const Place& at) {
+  if ((kFlags & kReset) || (at.kind == tkTrack && at.track != 0)) return d.globals + d.rowParams;
+  return at.kind == tkTrack ? d.globals + at.index + 1 : d.globals;
+}
+
 // The attribute half of a send: an attribute has no reset, and takes the value whole.
 template <unsigned kFlags, class ValueOf>
 __attribute__((noinline)) Sent SendToAttribute(CMachineInterface& i, const CMachineInfo& info,
                                                int32_t index, ValueOf valueOf) {
+  if (!ListsHold(info, info.globalParamCount + info.trackParamCount)) return Sent::kRefused;
   const CAttributeInfo* a = AttributeDescriptor(info, index);
   if (i.attrValues == nullptr || a == nullptr) return Sent::kRefused;
-  // The word-sized stand-in the step player scales onto (CTargetParam::Descriptor).
-  const CParameterInfo standIn{ptWord,     a->label, a->label, a->lowest,
-                               a->highest, 0,        0,        a->valueDefault};
-  const int32_t value = valueOf(standIn);
+  const int32_t value = valueOf(AttributeStandIn(*a));
   std::memcpy(static_cast<int32_t*>(i.attrValues) + index, &value, sizeof value);
   if (kFlags & kTick) i.ApplyAttributes();
   return Sent::kWritten;
@@ -167,8 +197,9 @@ __attribute__((noinline)) Sent SendToAttribute(CMachineInterface& i, const CMach
 // machine's rows, a parameter the description does not have, a machine without an interface.
 // target must be usable.
 //
-// The description is checked before the first byte is written: the counts, then every entry they
-// promise; the walks that follow run without checks of their own.
+// The description is checked before the first byte is written: the counts, then every entry the
+// send reads (EntriesRead) and every attribute; the walks that follow run without checks of their
+// own.
 template <unsigned kFlags, class ValueOf>
 __attribute__((always_inline)) inline Sent Send(const CTargetParam& target, int32_t track,
                                                 ValueOf valueOf) {
@@ -176,40 +207,34 @@ __attribute__((always_inline)) inline Sent Send(const CTargetParam& target, int3
   // A trackMax no reset may write refuses every write, of a global or an attribute too: the
   // record stays, and plays again once the machine describes itself soundly.
   if (info == nullptr || !ListCountsSound(*info) || !RowsWritable(*info)) return Sent::kRefused;
-  const int32_t kind = target.kind;
-  const int32_t rows = info->trackMax;
+  const Place at{target.kind, target.paramIndex, track};
+  const Layout d{info->paramList, info->globalParamCount, info->trackParamCount, info->trackMax};
   // A track beyond the machine's rows is skipped whole: no reset, no write, no call.
-  if (kind == tkTrack && static_cast<uint32_t>(track) >= static_cast<uint32_t>(rows))
+  if (at.kind == tkTrack && static_cast<uint32_t>(track) >= static_cast<uint32_t>(d.rows))
     return Sent::kTrackBeyondRows;
   CMachineInterface* i = CTargetParam::TargetInterface(target.machine);
   if (i == nullptr) return Sent::kRefused;
-  const CParameterInfo* const* params = info->paramList;
-  const int32_t globals = info->globalParamCount;
-  const int32_t rowParams = info->trackParamCount;
-  if (!EntriesPresent(params, globals + rowParams) ||
-      !EntriesPresent(info->attrList, info->attrCount))
-    return Sent::kRefused;
-  const int32_t index = target.paramIndex;
-  const CParameterInfo* const* row = params + globals;
-  const CParameterInfo* d;
-  if (kind == tkTrack) {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(rowParams)) return Sent::kRefused;
-    d = row[index];
-  } else if (kind == tkGlobal) {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(globals)) return Sent::kRefused;
-    d = params[index];
-  } else if (kind == tkAttribute) {
-    return SendToAttribute<kFlags>(*i, *info, index, valueOf);
+  const CParameterInfo* const* kindList;
+  if (at.kind == tkTrack) {
+    if (static_cast<uint32_t>(at.index) >= static_cast<uint32_t>(d.rowParams))
+      return Sent::kRefused;
+    kindList = d.Row();
+  } else if (at.kind == tkGlobal) {
+    if (static_cast<uint32_t>(at.index) >= static_cast<uint32_t>(d.globals)) return Sent::kRefused;
+    kindList = d.params;
+  } else if (at.kind == tkAttribute) {
+    return SendToAttribute<kFlags>(*i, *info, at.index, valueOf);
   } else {
     return Sent::kRefused;
   }
-  const int32_t type = d->paramType;
-  const int32_t value = valueOf(*d);
+  if (!ListsHold(*info, EntriesRead<kFlags>(d, at))) return Sent::kRefused;
+  const CParameterInfo& p = *kindList[at.index];
+  const int32_t type = p.paramType;
+  const int32_t value = valueOf(p);
 
   size_t rowBytes = 0;
-  if (kFlags & kReset) rowBytes = ResetToNoValue(*i, params, globals, rowParams, rows);
-  WriteParamValue<(kFlags & kReset) != 0>(*i, params, row, rowParams, kind, index, track, type,
-                                          value, rowBytes);
+  if (kFlags & kReset) rowBytes = ResetToNoValue(*i, d);
+  WriteParamValue<(kFlags & kReset) != 0>(*i, d, at, type, value, rowBytes);
   if (kFlags & kTick) i->ProcessTick();
   return Sent::kWritten;
 }

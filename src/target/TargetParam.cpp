@@ -19,6 +19,9 @@ const char kNotFoundFormat[] =
     "* it is a bug - it happens sometimes :( If you get this message frequently, please let me "
     "know";
 
+// The message is formatted into this many bytes; longer names are cut at its end.
+constexpr size_t kMessageBytes = 1024;
+
 }  // namespace
 
 CTargetParam::CTargetParam()
@@ -52,10 +55,7 @@ const CParameterInfo* CTargetParam::Descriptor(const CMachineInfo& info,
   if (kind != tkAttribute) return ParamDescriptor(info, kind, paramIndex);
   const CAttributeInfo* attr = AttributeDescriptor(info, paramIndex);
   if (attr == nullptr) return nullptr;
-  // A word-sized stand-in lets the step player scale onto the attribute's range like onto any
-  // parameter, and the dialog show its label.
-  attribute = CParameterInfo{ptWord,        attr->label, attr->label, attr->lowest,
-                             attr->highest, 0,           0,           attr->valueDefault};
+  attribute = AttributeStandIn(*attr);
   return &attribute;
 }
 
@@ -126,7 +126,7 @@ bool CTargetParam::Validate() {
   machine = nameCut ? nullptr : host->FindMachine(savedName);
   if (machine == nullptr) {
     const char* owner = host->QueryMachineName(ownMachine);
-    char text[1024];
+    char text[kMessageBytes];
     std::snprintf(text, sizeof text, kNotFoundFormat, savedName, owner != nullptr ? owner : "");
     platform::ShowMessage("Error", text, false);
     assigned = false;

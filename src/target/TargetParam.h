@@ -6,6 +6,7 @@
 // host afresh (CurrentDescription) and finds the descriptor in what it gets now (Descriptor).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/HostCallbacks.h"
@@ -14,6 +15,12 @@
 
 // Target kind codes, as saved and as parsed from the dialog's entries.
 enum TargetKind : int32_t { tkGlobal = 1, tkTrack = 2, tkAttribute = 65 };
+
+// An attribute as a parameter: a word-sized stand-in with the attribute's label and range, so
+// that the step player scales onto it like onto any parameter and the dialog shows its label.
+inline CParameterInfo AttributeStandIn(const CAttributeInfo& a) {
+  return CParameterInfo{ptWord, a.label, a.label, a.lowest, a.highest, 0, 0, a.valueDefault};
+}
 
 class CTargetParam {
  public:
@@ -75,10 +82,12 @@ class CTargetParam {
   CHostMachine* ownMachine;
   bool assigned;
   bool pending;
-  char savedName[128];
-  // The saved name did not fit savedName and holds only its first 127 bytes: a machine whose whole
-  // name is that prefix is another machine, so such a name finds none. Known in memory only; the
-  // saved form is the name as held.
+  // A saved name's characters and its terminating NUL.
+  static constexpr size_t kSavedNameSize = 128;
+  char savedName[kSavedNameSize];
+  // The saved name did not fit savedName and holds only its first kSavedNameSize - 1 bytes: a
+  // machine whose whole name is that prefix is another machine, so such a name finds none. Known in
+  // memory only; the saved form is the name as held.
   bool nameCut;
   CHostMachine* machine;
   int32_t paramIndex;

@@ -206,8 +206,7 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
   // The choice is made on copies and handed over whole: tick and work take it between their calls
   // and never see a record half-changed, and OK never waits for them, wherever they are.
   CTargetParam note, vel;
-  uint32_t waiting = 0;
-  machine.ReadTargets(note, vel, &waiting);
+  machine.ReadTargets(note, vel);
   // OK changes only what the user changed: a list still showing the selection it was filled with,
   // under the machine the box opened on, keeps its target exactly (an attribute target, which no
   // list offers; a loaded target not resolved yet; a velocity target on another machine).
@@ -234,8 +233,9 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
     else
       c.target->assigned = false;
   }
-  // A choice still waiting to be taken (an earlier OK) is carried on with this one.
-  if (changed != 0) machine.OfferTargets(note, vel, changed | waiting);
+  // Only what this OK changed: it lands on whatever another OK, at the same moment or before, left
+  // waiting, and the rest of that choice stands.
+  if (changed != 0) machine.OfferTargets(note, vel, changed);
 }
 
 DialogCommandResult AssignDialogCommand(DialogModel& dialog, mi* machine, int control,

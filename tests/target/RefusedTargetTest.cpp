@@ -26,7 +26,11 @@ enum class Damage {
   kNoParamList,
   kNoAttrList,
   kCountsBeyondList,
+  // The track count runs past the list's end: the row holds Note and Velocity, then the null.
+  kRowBeyondList,
   kNullEntry,
+  // Velocity's entry, the row's second, is missing.
+  kNullInRow,
   kNegativeCount,
   // Rows the blocks do not have (they were made for 8): a reset walks trackMax rows.
   kRows257,
@@ -59,8 +63,15 @@ struct DamagedList {
         entries.resize(entries.size() + 64, kPoison);
         info.globalParamCount += 32;
         break;
+      case Damage::kRowBeyondList:
+        entries.resize(entries.size() + 64, kPoison);
+        info.trackParamCount += 32;
+        break;
       case Damage::kNullEntry:
         entries[1] = nullptr;
+        break;
+      case Damage::kNullInRow:
+        entries[static_cast<size_t>(info.globalParamCount) + 1] = nullptr;
         break;
       case Damage::kNegativeCount:
         info.trackParamCount = -1;
@@ -213,6 +224,95 @@ TEST(RefusedTarget, WholeDescriptionMustHoldWhatItsCountsPromise) {
   SendOf<send::kTick>(*seq.noteTarget, 0, 100);
   EXPECT_EQ(song.four.tracks.data()[1], 100);
   EXPECT_EQ(song.four.calls.size(), 1u);
+}
+
+// A send checks, besides the counts, the globals and the attributes, the entries of the row it
+// reads: all of them when it resets or writes beyond row 0, and up to its target otherwise, as the
+// velocity's send into the machine the note's send has just reset does. A global target reads no
+// row. What it reads is there; nothing past a missing entry is read.
+TEST(RefusedTarget, ASendChecksTheEntriesItReads) {
+  struct SendCase {
+    const char* what;
+    Damage damage;
+    int32_t kind, index, track;
+    bool reset;
+    // Where the value lands in its block when it is written, or -1 when the send is refused.
+    int32_t offset;
+  };
+  const SendCase cases[] = {
+      {"row beyond the list, Velocity on row 0", Damage::kRowBeyondList, tkTrack, 1, 0, false, 1},
+      {"row beyond the list, Note on row 0", Damage::kRowBeyondList, tkTrack, 0, 0, false, 0},
+      {"row beyond the list, Velocity on row 1", Damage::kRowBeyondList, tkTrack, 1, 1, false, -1},
+      {"row beyond the list, with the reset", Damage::kRowBeyondList, tkTrack, 1, 0, true, -1},
+      {"row beyond the list, a global", Damage::kRowBeyondList, tkGlobal, 3, 0, false, 4},
+      {"row beyond the list, a global with the reset", Damage::kRowBeyondList, tkGlobal, 3, 0, true,
+       -1},
+      {"Velocity missing, Note on row 0", Damage::kNullInRow, tkTrack, 0, 0, false, 0},
+      {"Velocity missing, Velocity on row 0", Damage::kNullInRow, tkTrack, 1, 0, false, -1},
+      {"Velocity missing, Note on row 2", Damage::kNullInRow, tkTrack, 0, 2, false, -1},
+      {"Velocity missing, a global", Damage::kNullInRow, tkGlobal, 3, 0, false, 4},
+      {"Velocity missing, a global with the reset", Damage::kNullInRow, tkGlobal, 1, 0, true, -1},
+      {"a global missing, Note on row 0", Damage::kNullEntry, tkTrack, 0, 0, false, -1},
+      {"a global missing, the global before it", Damage::kNullEntry, tkGlobal, 0, 0, false, -1},
+      {"no attribute list, Note on row 0", Damage::kNoAttrList, tkTrack, 0, 0, false, -1},
+      {"no attribute list, a global", Damage::kNoAttrList, tkGlobal, 0, 0, false, -1},
+      {"globals beyond the list, Note on row 0", Damage::kCountsBeyondList, tkTrack, 0, 0, false,
+       -1},
+      {"no parameter list, Note on row 0", Damage::kNoParamList, tkTrack, 0, 0, false, -1},
+  };
+  for (const SendCase& c : cases) {
+    Scene song(Damage::kNone);
+    mi& seq = song.New();
+    CTargetParam& t = *seq.noteTarget;
+    t.Assign("Four", c.kind, c.index);
+    ASSERT_TRUE(t.Usable()) << c.what;
+    song.list.Apply(c.damage, *song.four.description);
+    const send::Sent sent = c.reset ? SendOf<send::kReset | send::kTick>(t, c.track, 0x5A)
+                                    : SendOf<send::kTick>(t, c.track, 0x5A);
+    if (c.offset < 0) {
+      EXPECT_EQ(sent, send::Sent::kRefused) << c.what;
+      song.ExpectUntouched(c.what, "");
+      continue;
+    }
+    EXPECT_EQ(sent, send::Sent::kWritten) << c.what;
+    scene::Bytes globals(song.four.globals.size(), kPattern);
+    scene::Bytes tracks(song.four.tracks.size(), kPattern);
+    (c.kind == tkGlobal ? globals : tracks).at(static_cast<size_t>(c.offset)) = 0x5A;
+    EXPECT_EQ(song.four.globals.Snapshot(), globals) << c.what;
+    EXPECT_EQ(song.four.tracks.Snapshot(), tracks) << c.what;
+    EXPECT_EQ(song.four.calls.size(), 1u) << c.what;
+    EXPECT_TRUE(song.four.GuardsIntact()) << c.what;
+  }
+}
+
+// Both targets on one machine whose description is damaged after they were chosen: the note's
+// send, which resets, checks every entry and is refused, so the velocity goes with the reset too,
+// and the machine takes nothing, wherever the damage lies.
+TEST(RefusedTarget, OneMachineTakesNoStepFromADamagedDescription) {
+  struct Targets {
+    int32_t noteKind, noteIndex, velKind, velIndex;
+  };
+  const Targets layouts[] = {
+      {tkTrack, 0, tkTrack, 1}, {tkGlobal, 3, tkGlobal, 0}, {tkTrack, 0, tkGlobal, 1}};
+  const Damage damages[] = {Damage::kRowBeyondList,    Damage::kNullInRow,
+                            Damage::kNullEntry,        Damage::kNoAttrList,
+                            Damage::kCountsBeyondList, Damage::kNoParamList};
+  for (const Targets& l : layouts)
+    for (const Damage damage : damages) {
+      const std::string what = "damage " + std::to_string(int(damage)) + ", note kind " +
+                               std::to_string(l.noteKind) + ", velocity kind " +
+                               std::to_string(l.velKind);
+      Scene song(Damage::kNone);
+      mi& seq = song.New();
+      seq.noteTarget->Assign("Four", l.noteKind, l.noteIndex);
+      seq.velTarget->Assign("Four", l.velKind, l.velIndex);
+      ASSERT_TRUE(seq.noteTarget->Usable() && seq.velTarget->Usable()) << what;
+      seq.SetTrackCount(1);
+      ticks::Step(seq, 0, 60, 100);
+      song.list.Apply(damage, *song.four.description);
+      seq.PlayStep(0);
+      song.ExpectUntouched(what.c_str(), "");
+    }
 }
 
 // Up to 256 rows a machine is written and a send resets every row of it; into a machine of more

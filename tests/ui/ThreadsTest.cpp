@@ -201,5 +201,116 @@ TEST(Threads, OkOnSeveralThreadsAtOnceKeepsEachChoiceWhole) {
       << note << " / " << vel;
 }
 
+// The saved form of both targets, "Synth T0 / Synth G0", "-" for an unassigned one: version,
+// assigned, the name, then the index and the kind as 32-bit words, note target first.
+std::string SavedPair(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  size_t at = 0;
+  for (int record = 0; record < 2; ++record) {
+    if (record == 1) out += " / ";
+    if (at + 2 > bytes.size()) return out + "?";
+    const bool assigned = bytes[at + 1] != 0;
+    at += 2;
+    if (!assigned) {
+      out += "-";
+      continue;
+    }
+    const std::string name(reinterpret_cast<const char*>(bytes.data()) + at);
+    at += name.size() + 1;
+    if (at + 8 > bytes.size()) return out + "?";
+    int32_t index, kind;
+    std::memcpy(&index, bytes.data() + at, 4);
+    std::memcpy(&kind, bytes.data() + at + 4, 4);
+    at += 8;
+    out += name + " " + KindLetter(kind) + std::to_string(index);
+  }
+  return out;
+}
+
+// Many dialogs of one machine, all open at once, half of them changing only the note target and
+// half only the velocity target, press OK at the same moment: more offers at once than the
+// machine's handover holds. Every serial order keeps both changes, so every timing must. While
+// the choice waits (the machine idle), save, the texts and a dialog opened now show both changes;
+// with the machine playing meanwhile, it plays and ends on both.
+TEST(Threads, OksAtOnceOnOneMachineKeepEveryChange) {
+  constexpr int kEach = 6;  // dialogs per target
+  constexpr int kRounds = 100;
+  struct Side {
+    const char* entry[2];  // what the round picks: even rounds, odd rounds
+    const char* record[2];
+  };
+  const Side noteSide{{"[G] 2: Root", "[T] 0: Note"}, {"Synth G2", "Synth T0"}};
+  const Side velSide{{"[G] 0: Volume", "[T] 1: Velocity"}, {"Synth G0", "Synth T1"}};
+  // The Note and Velocity texts are Synth's for the position asked (Synth has three globals).
+  static const char* const kAt[] = {"at 0", "at 1", "at 2", "at 3", "at 4", "at 5"};
+  const char* const noteText[2] = {kAt[2], kAt[3]};
+  const char* const velText[2] = {kAt[0], kAt[4]};
+  const char* const info[2] = {"Seq\nCurrent assign: Machine 'Synth',\n Note->Root, Vel->Volume",
+                               "Seq\nCurrent assign: Machine 'Synth',\n Note->Note, Vel->Velocity"};
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "the machine playing meanwhile" : "the machine idle meanwhile");
+    Song song;
+    mi& m = *song.m;
+    song.host.ByInterface(CTargetParam::TargetInterface(song.host.RecordOf("Synth")))->sharedText =
+        [](int32_t param, int32_t) { return param >= 0 && param < 6 ? kAt[param] : "?"; };
+    m.SetTrackCount(4);
+    ticks::Steps(m, {81, 81, 81, 81}, {254, 254, 254, 254});
+    m.OnSamples(nullptr, 1, 0);
+    m.noteTarget->Assign("Synth", tkTrack, 0);
+    m.velTarget->Assign("Synth", tkTrack, 1);
+    std::atomic<bool> stop{false};
+    std::thread audio;
+    if (playing)
+      audio = std::thread([&] {
+        song.host.timing.samplesPerTick = 512;
+        m.gvals = GlobalValues{1, 1, 0, 255, 255, 255, 255, 255, 0};
+        m.ProcessTick();
+        m.gvals.trigger = 255;
+        for (int block = 0; !stop.load(); ++block) {
+          if (block % 16 == 0) m.ProcessTick();
+          m.OnSamples(nullptr, 256, 0);
+        }
+      });
+    int lost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      const int r = round % 2;
+      std::atomic<int> open{0};
+      const auto user = [&](const Side* side, ParamListId list) {
+        MemoryDialog d = song.Open();
+        Song::Pick(d, list, side->entry[r]);
+        // Everyone has opened and chosen before anyone presses OK.
+        open.fetch_add(1);
+        while (open.load() < 2 * kEach) std::this_thread::yield();
+        AssignDialogCommand(d, &m, kOkButton, 0);
+      };
+      std::vector<std::thread> users;
+      for (int i = 0; i < kEach; ++i) {
+        users.emplace_back(user, &noteSide, plNote);
+        users.emplace_back(user, &velSide, plVelocity);
+      }
+      for (std::thread& t : users) t.join();
+      const std::string both = std::string(noteSide.record[r]) + " / " + velSide.record[r];
+      const std::string saved = SavedPair(song.host.Save(m));
+      if (saved != both) ++lost;
+      EXPECT_EQ(saved, both) << "round " << round;
+      EXPECT_STREQ(m.TextForValue(ppNote, 81), noteText[r]) << "round " << round;
+      EXPECT_STREQ(m.TextForValue(ppVelocity, 254), velText[r]) << "round " << round;
+      EXPECT_EQ(song.Open().InfoText(), info[r]) << "round " << round;
+      if (!playing) {
+        EXPECT_TRUE(m.Unsettled()) << "the idle machine has taken nothing yet";
+        m.Settle();
+      }
+      if (HasFailure()) break;
+    }
+    stop.store(true);
+    if (audio.joinable()) audio.join();
+    m.Settle();
+    EXPECT_EQ(lost, 0) << "rounds that lost a change";
+    const int last = (kRounds - 1) % 2;
+    EXPECT_EQ(song.Describe(*m.noteTarget), noteSide.record[last]);
+    EXPECT_EQ(song.Describe(*m.velTarget), velSide.record[last]);
+  }
+}
+
 }  // namespace
 }  // namespace dialogtest

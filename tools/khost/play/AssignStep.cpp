@@ -70,6 +70,7 @@ void Work(HWND dialog, Session& s) {
     s.outcome = out;
   }
   if (s.whileOpen) RunOnMachineThread(s.whileOpen);
+  if (s.choice.beforePress) s.choice.beforePress();
   switch (s.choice.button) {
     case AssignChoice::Button::kOk:
       winauto::Press(dialog, IDOK);
@@ -182,6 +183,7 @@ void Drive(KtDialogDriver* d) {
   out.note = Selected(d, KT_NOTE_LIST);
   out.velocity = Selected(d, KT_VEL_LIST);
   if (s.whileOpen) s.whileOpen();
+  if (s.choice.beforePress) s.choice.beforePress();
   if (s.choice.button == AssignChoice::Button::kOk) d->Ok(d);
   if (s.choice.button == AssignChoice::Button::kCancel) d->Cancel(d);
   // Close: returning without either is closing the window.
@@ -217,8 +219,12 @@ AssignOutcome Run(Machine& machine, const Library& library,
 
 AssignChoice AssignChoice::Pressing(std::string machine, std::string note, std::string velocity,
                                     bool ok) {
-  return {std::move(machine), std::move(note), std::move(velocity),
-          ok ? Button::kOk : Button::kCancel};
+  AssignChoice c;
+  c.machine = std::move(machine);
+  c.note = std::move(note);
+  c.velocity = std::move(velocity);
+  c.button = ok ? Button::kOk : Button::kCancel;
+  return c;
 }
 
 AssignOutcome RunAssignStep(Machine& machine, const Library& library, const AssignChoice& choice,

@@ -26,6 +26,10 @@ struct AssignChoice {
   std::optional<std::string> note;
   std::optional<std::string> velocity;
   enum class Button { kOk, kCancel, kClose } button = Button::kOk;
+  // When given, runs once the choices are made, just before the button is pressed, on the thread
+  // that works the dialog (not the one that runs it: on Windows the message watcher's, which may
+  // wait here without holding up any dialog), so that several dialogs can press it at one moment.
+  std::function<void()> beforePress;
 
   // Chooses `machine` and both entries (an empty text: none), then OK or Cancel.
   static AssignChoice Pressing(std::string machine, std::string note, std::string velocity,

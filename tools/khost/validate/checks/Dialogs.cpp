@@ -2,6 +2,8 @@
 // machine is running (on its own thread, from inside a target's tick or a message box's loop; or
 // on another thread while one ticks and plays), and two dialogs open at once. Random sequences
 // cannot tell these apart from chance, so each is told as a script.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -21,6 +23,7 @@ using CallKind = BuiltinMachine::CallKind;
 const char kOkInside[] = "dialog.ok-inside";
 const char kOkThreads[] = "dialog.ok-threads";
 const char kTwoOpen[] = "dialog.two-open";
+const char kOksAtOnce[] = "dialog.oks-at-once";
 
 void Note(Findings& findings, const char* check, const std::string& detail) {
   findings.Add({check, -1, detail});
@@ -275,6 +278,87 @@ void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
   }
 }
 
+// ---- many dialogs of one machine, OK pressed at once
+// --------------------------------------------
+
+void OksAtOnce(const ValidateSubject& subject, Findings& findings) {
+  const char* check = kOksAtOnce;
+  // More offers at once than a machine would keep room for: half the dialogs move the note target
+  // from X's global Note to its track Note, half assign the unassigned velocity target, and none
+  // touches the machine box. Any order of the OKs keeps both changes, so any timing must.
+  constexpr int kEach = 5;
+  constexpr int kRounds = 16;
+  const std::vector<std::uint8_t> start =
+      tessary::EncodeTargets(tessary::SavedTarget::To("X", tessary::kGlobalTarget, 0), {});
+  const std::vector<std::uint8_t> both =
+      tessary::EncodeTargets(tessary::SavedTarget::To("X", tessary::kTrackTarget, 0),
+                             tessary::SavedTarget::To("X", tessary::kTrackTarget, 1));
+  for (int round = 0; round < kRounds; ++round) {
+    findings.Step(round);
+    CallScope scope("dialog: many dialogs of one machine press OK at once");
+    Bench bench(subject);
+    bench.GetTargets().Add(bench.GetSong(), {"X", BuiltinSpec::Synth()});
+    Machine* seq = bench.Add("Seq", start, 4);
+    if (seq == nullptr || !bench.CanPlay())
+      return Note(findings, check, "could not set up the song");
+    seq->Work(64);
+    bench.EmptyTick(*seq);  // resolves the loaded targets
+    // The dialogs open one after the other, all owned by one window, and every one has opened
+    // and made its choice before any presses OK; a dialog that never shows holds the others for
+    // at most ten seconds.
+    SharedOwner owner;
+    std::atomic<int> ready{0};
+    const auto await = [&ready](int count) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (ready.load() < count && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    };
+    const auto atOnce = [&] {
+      ready.fetch_add(1);
+      await(2 * kEach);
+    };
+    AssignChoice noteOnly, velOnly;
+    noteOnly.note = tessary::EntryStart('T', 0);
+    velOnly.velocity = tessary::EntryStart('T', 1);
+    noteOnly.beforePress = velOnly.beforePress = atOnce;
+    std::atomic<int> shown{0};
+    std::vector<std::thread> users;
+    for (int i = 0; i < 2 * kEach; ++i)
+      users.emplace_back([&, i] {
+        await(i);
+        owner.Front();
+        if (RunAssignStep(*seq, *subject.library, i % 2 == 0 ? noteOnly : velOnly).shown) ++shown;
+      });
+    for (std::thread& t : users) t.join();
+    const std::string at = "round " + std::to_string(round) + ": " + std::to_string(2 * kEach) +
+                           " dialogs pressed OK at once, half of them choosing the note, half the "
+                           "velocity";
+    if (shown.load() != 2 * kEach) {
+      Note(findings, check, at + ": only " + std::to_string(shown.load()) + " dialogs showed");
+      continue;
+    }
+    // No call of Seq since: the merged choice waits, and what the user sees of Seq shows it.
+    const std::vector<std::uint8_t> saved = seq->SaveMachineData();
+    if (saved != both)
+      Note(findings, check,
+           at + "; before Seq's next call it saves [" + tessary::SavedDataText(saved) + "], not [" +
+               tessary::SavedDataText(both) + "]");
+    if (seq->TextForValue(10, 200) == nullptr)
+      Note(findings, check, at + "; before Seq's next call its Velocity text is null");
+    const std::string info = RunAssignStep(*seq, *subject.library, Look()).info;
+    if (info.find("Vel->Velocity") == std::string::npos)
+      Note(findings, check,
+           at + "; a dialog opened before Seq's next call showed \"" + OnOneLine(info) + "\"");
+    seq->Work(64);
+    bench.EmptyTick(*seq);
+    const std::vector<std::uint8_t> after = seq->SaveMachineData();
+    if (after != both)
+      Note(findings, check,
+           at + "; after Seq's next tick it saves [" + tessary::SavedDataText(after) + "], not [" +
+               tessary::SavedDataText(both) + "]");
+  }
+}
+
 std::vector<CheckPart> Parts() {
   return {
       {{kOkInside,
@@ -292,6 +376,11 @@ std::vector<CheckPart> Parts() {
       {{kTwoOpen,
         "dialog: with one machine's dialog open, another's dialog changes only its own machine"},
        TwoDialogs,
+       true},
+      {{kOksAtOnce,
+        "dialog: many dialogs of one machine pressing OK at once, each changing one target, keep "
+        "every change, and save, texts and the dialog show them before the machine's next call"},
+       OksAtOnce,
        true},
   };
 }

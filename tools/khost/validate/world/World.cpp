@@ -59,6 +59,14 @@ AssignChoice Pressing(const op::Choice& c, bool ok) {
 
 bool IsProbe(const std::string& name) { return name == ProbePreset().name; }
 
+// A name no machine of the song holds: a sequence may give any name to its own machines, the
+// check's own among them.
+std::string FreeName(const Song& song, const std::string& stem) {
+  std::string name = stem;
+  for (int i = 2; song.Find(name) != nullptr; ++i) name = stem + " " + std::to_string(i);
+  return name;
+}
+
 }  // namespace
 
 const std::vector<CheckTitle>& SequenceInvariants() {
@@ -596,7 +604,8 @@ void World::CheckPlayable(int index, Findings& findings) {
         tessary::SavedTarget::To(ProbePreset().name, tessary::kGlobalTarget, 0),
         tessary::SavedTarget::To(ProbePreset().name, tessary::kTrackTarget, 1)));
     options.tracks = 4;
-    Machine* fresh = song_.AddMachine(subject_.library, "Fresh", options);
+    const std::string name = FreeName(song_, "Fresh");
+    Machine* fresh = song_.AddMachine(subject_.library, name, options);
     if (fresh == nullptr || probe == nullptr || triggerIndex_ < 0 || desc.tracks.size() < 2) {
       wrong.push_back("could not set up the fresh machine");
     } else {
@@ -617,7 +626,7 @@ void World::CheckPlayable(int index, Findings& findings) {
                         " ticks, its note " + std::to_string(note) + " and its velocity " +
                         std::to_string(velocity));
     }
-    song_.Remove("Fresh");
+    song_.Remove(name);
   }
   for (const MessageBoxRecord& box : boxes) wrong.push_back("raised " + FormatMessageBox(box));
   if (fx.allocations > 0)
