@@ -42,7 +42,6 @@ void mi::Destroy(unsigned flags) {
 }
 
 // ---- The host's calls
-// ----------------------------------------------------------------------------
 
 void mi::ProcessTick() {
   // A tick that a target makes from inside one of this machine's calls (its send, or the message
@@ -74,9 +73,8 @@ void mi::MidiNoteIn(int32_t channel, int32_t note, int32_t velocity) {
 }
 
 // ---- A step into the targets
-// ---------------------------------------------------------------------
 
-void mi::Player::Play(const PlayedStep& step) {
+__attribute__((always_inline)) inline void mi::Player::Play(const PlayedStep& step) {
   CTargetParam* const noteTarget = m_.noteTarget;
   CTargetParam* const velTarget = m_.velTarget;
   const bool noteUsable = IsUsable(noteTarget);
@@ -119,7 +117,6 @@ int32_t mi::ScaleVelocityFor(const CTargetParam& target, int32_t v) const {
 }
 
 // ---- The records
-// ---------------------------------------------------------------------------------
 
 void mi::OnInitialise(CMachineDataInput* input) {
   kitImpl->SetMode(1);

@@ -136,8 +136,9 @@ class mi final : public CMDKMachineInterface {
   class Player final {
    public:
     explicit Player(mi& machine) : m_(machine) {}
-    // A step the sequencer plays, into the targets (machine/Machine.cpp).
-    void Play(const PlayedStep& step);
+    // A step the sequencer plays, into the targets: written in machine/Machine.cpp, inside the
+    // sequencer's own step there.
+    inline void Play(const PlayedStep& step);
     void OutsideCalls() {
       if (m_.Unsettled()) m_.Settle();
     }

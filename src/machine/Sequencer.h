@@ -1,7 +1,7 @@
 // The sequencer itself: the step table, the step clock, tick intake and MIDI input, with no host
 // in sight. The machine's shell (machine/Machine.h) hands it the host's ticks, blocks and keys;
-// the sequencer plays its steps through the StepPlayer it was made with. machine/Sequencer.cpp
-// reads top to bottom in call order: tick, block, step, key.
+// the sequencer plays its steps through the player it was made with. After the declarations this
+// file reads top to bottom in call order: tick, block, step, key.
 #pragma once
 
 #include <atomic>
@@ -182,7 +182,7 @@ int32_t StepDuration(int32_t samplesPerTick, int32_t stepLen, int32_t stepDiv);
 // 161 to 168, beyond the Note range.
 int32_t NoteByteFromMidi(int32_t note);
 
-// ---- The sequencer in call order -------------------------------------------------------------
+// ---- The sequencer in call order
 //
 // A tick takes the host's values into the runtime fields and the step table and arms or stops
 // playback; every block counts its samples, and each time the count passes the step duration the
@@ -195,7 +195,6 @@ Sequencer<Player>::Sequencer(Player& player) : player_(player) {
 }
 
 // ---- Tick
-// ----------------------------------------------------------------------------------------
 
 template <class Player>
 void Sequencer<Player>::Tick(GlobalValues& gvals, TrackValues (&tvals)[kMaxTracks],
@@ -285,7 +284,6 @@ void Sequencer<Player>::Stop() {
 }
 
 // ---- Block
-// ---------------------------------------------------------------------------------------
 
 // Out of line, so that the common block (Block, inline) pays for none of this.
 template <class Player>
@@ -407,7 +405,6 @@ __attribute__((noinline)) void Sequencer<Player>::PlayDueSteps(int64_t count) {
 }
 
 // ---- Step
-// ----------------------------------------------------------------------------------------
 
 namespace sequencer {
 
@@ -435,7 +432,6 @@ void Sequencer<Player>::PlayStep(int32_t step) {
 }
 
 // ---- Key
-// -----------------------------------------------------------------------------------------
 
 namespace sequencer {
 
