@@ -1,5 +1,7 @@
 // Native builds have no windows: a message box becomes one line on standard error, so that a host
 // (or a test) can read exactly what the user would have been shown, and nothing ever blocks.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -73,32 +75,59 @@ std::atomic<bool> unlisted{false};
 std::atomic<bool> endNotices{true};
 std::atomic<ThreadEndCall> threadEndCall{nullptr};
 
-struct ThreadLife {
-  uintptr_t number = lastThread.fetch_add(1) + 1;
-  int listed = -1;
-  ThreadLife() {
-    for (int i = 0; i < kListedThreads && listed < 0; ++i) {
+// A thread's number lives under a POSIX key rather than in a thread_local: the library is
+// loaded with dlopen, and a thread_local there is a block of dynamic TLS, which LeakSanitizer's
+// thread walk (GCC 12 with glibc 2.36) misreads and crashes on now and then at exit. The key's
+// destructor is the thread's end notice; it runs while the thread still counts as live, as a
+// thread-detach notice does.
+void ThreadEnds(void* value) {
+  const uintptr_t number = reinterpret_cast<uintptr_t>(value);
+  const ThreadEndCall call = threadEndCall.load();
+  if (call != nullptr && endNotices.load()) call(number);
+  for (std::atomic<uintptr_t>& live : liveThreads) {
+    uintptr_t mine = number;
+    if (live.compare_exchange_strong(mine, 0)) break;
+  }
+}
+
+class ThreadKey {
+ public:
+  ThreadKey() { made_ = pthread_key_create(&key_, ThreadEnds) == 0; }
+  // Unloaded with threads still alive, the library must leave them no destructor to call.
+  ~ThreadKey() {
+    if (made_) pthread_key_delete(key_);
+  }
+  ThreadKey(const ThreadKey&) = delete;
+  ThreadKey& operator=(const ThreadKey&) = delete;
+
+  // The calling thread's number, given (and listed among the live) at its first ask.
+  uintptr_t Number() const {
+    if (!made_) return 0;
+    if (void* value = pthread_getspecific(key_)) return reinterpret_cast<uintptr_t>(value);
+    const uintptr_t number = lastThread.fetch_add(1) + 1;
+    bool listed = false;
+    for (int i = 0; i < kListedThreads && !listed; ++i) {
       uintptr_t free = 0;
-      if (liveThreads[i].compare_exchange_strong(free, number)) listed = i;
+      listed = liveThreads[i].compare_exchange_strong(free, number);
     }
-    if (listed < 0) unlisted.store(true);
+    if (!listed) unlisted.store(true);
+    pthread_setspecific(key_, reinterpret_cast<void*>(number));
+    return number;
   }
-  // Told while the thread still counts as live, as a thread-detach notice is.
-  ~ThreadLife() {
-    const ThreadEndCall call = threadEndCall.load();
-    if (call != nullptr && endNotices.load()) call(number);
-    if (listed >= 0) liveThreads[listed].store(0);
-  }
+
+ private:
+  pthread_key_t key_{};
+  bool made_ = false;
 };
-thread_local ThreadLife life;
+const ThreadKey threadKey;
 
 }  // namespace
 
 void standin::SetThreadEndNotices(bool on) { endNotices.store(on); }
 
-uintptr_t CurrentThread() { return life.number; }
+uintptr_t CurrentThread() { return threadKey.Number(); }
 
-uintptr_t WatchCurrentThread() { return life.number; }
+uintptr_t WatchCurrentThread() { return threadKey.Number(); }
 
 bool ThreadEnded(uintptr_t watch) {
   if (watch == 0 || watch > lastThread.load() || unlisted.load()) return false;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Tables.h"
-#include "khost/HostWork.h"
 
 namespace khost {
 namespace {
@@ -77,31 +76,31 @@ void BuiltinMachine::GuardedBlock::Allocate(std::size_t size) {
 
 void* const* BuiltinMachine::Table() {
   static const auto table = detail::MakeTable<BuiltinTag, mi::kCount>({
-      {mi::kDestroy, detail::Entry(&Destroy)},
-      {mi::kInitialise, detail::Entry(&Initialise)},
-      {mi::kProcessTick, detail::Entry(&ProcessTick)},
-      {mi::kWork, detail::Entry(&Work)},
-      {mi::kWorkStereo, detail::Entry(&WorkStereo)},
-      {mi::kStopPlayback, detail::Entry(&NoArguments)},
-      {mi::kSave, detail::Entry(&OneWord)},
-      {mi::kApplyAttributes, detail::Entry(&ApplyAttributes)},
-      {mi::kRunCommand, detail::Entry(&OneWord)},
-      {mi::kSetTrackCount, detail::Entry(&SetTrackCount)},
-      {mi::kPosition10, detail::Entry(&OneWord)},
-      {mi::kPosition11, detail::Entry(&OneWordFalse)},
-      {mi::kMidiNoteIn, detail::Entry(&MidiNoteIn)},
-      {mi::kPosition13, detail::Entry(&OneWord)},
-      {mi::kTextForValue, detail::Entry(&TextForValue)},
-      {mi::kPosition15, detail::Entry(&NullPointer)},
-      {mi::kPosition16, detail::Entry(&ThreeWordsFalse)},
-      {mi::kPosition17, detail::Entry(&NoArguments)},
-      {mi::kPosition18, detail::Entry(&MinusOne)},
-      {mi::kGetExtension, detail::Entry(&NullPointer)},
-      {mi::kHook20, detail::Entry(&OneWord)},
-      {mi::kOnSamples, detail::Entry(&Work)},
-      {mi::kHook22, detail::Entry(&ThreeWordsFalse)},
-      {mi::kOnInitialise, detail::Entry(&Initialise)},
-      {mi::kOnSave, detail::Entry(&OneWord)},
+      {mi::kDestroy, detail::OwnEntry<&Destroy>()},
+      {mi::kInitialise, detail::OwnEntry<&Initialise>()},
+      {mi::kProcessTick, detail::OwnEntry<&ProcessTick>()},
+      {mi::kWork, detail::OwnEntry<&Work>()},
+      {mi::kWorkStereo, detail::OwnEntry<&WorkStereo>()},
+      {mi::kStopPlayback, detail::OwnEntry<&NoArguments>()},
+      {mi::kSave, detail::OwnEntry<&OneWord>()},
+      {mi::kApplyAttributes, detail::OwnEntry<&ApplyAttributes>()},
+      {mi::kRunCommand, detail::OwnEntry<&OneWord>()},
+      {mi::kSetTrackCount, detail::OwnEntry<&SetTrackCount>()},
+      {mi::kPosition10, detail::OwnEntry<&OneWord>()},
+      {mi::kPosition11, detail::OwnEntry<&OneWordFalse>()},
+      {mi::kMidiNoteIn, detail::OwnEntry<&MidiNoteIn>()},
+      {mi::kPosition13, detail::OwnEntry<&OneWord>()},
+      {mi::kTextForValue, detail::OwnEntry<&TextForValue>()},
+      {mi::kPosition15, detail::OwnEntry<&NullPointer>()},
+      {mi::kPosition16, detail::OwnEntry<&ThreeWordsFalse>()},
+      {mi::kPosition17, detail::OwnEntry<&NoArguments>()},
+      {mi::kPosition18, detail::OwnEntry<&MinusOne>()},
+      {mi::kGetExtension, detail::OwnEntry<&NullPointer>()},
+      {mi::kHook20, detail::OwnEntry<&OneWord>()},
+      {mi::kOnSamples, detail::OwnEntry<&Work>()},
+      {mi::kHook22, detail::OwnEntry<&ThreeWordsFalse>()},
+      {mi::kOnInitialise, detail::OwnEntry<&Initialise>()},
+      {mi::kOnSave, detail::OwnEntry<&OneWord>()},
   });
   return table.data();
 }
@@ -217,7 +216,6 @@ void KH_THISCALL BuiltinMachine::Destroy(void*, unsigned) {}
 void KH_THISCALL BuiltinMachine::Initialise(void*, CMachineDataInput*) {}
 
 void KH_THISCALL BuiltinMachine::ProcessTick(void* self) {
-  HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.ticks_.push_back(m.Blocks());
   m.Notify(CallKind::kProcessTick);
@@ -231,23 +229,19 @@ bool KH_THISCALL BuiltinMachine::OneWordFalse(void*, Word) { return false; }
 bool KH_THISCALL BuiltinMachine::ThreeWordsFalse(void*, Word, Word, Word) { return false; }
 
 void KH_THISCALL BuiltinMachine::ApplyAttributes(void* self) {
-  HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.applies_.push_back(m.Blocks());
   m.Notify(CallKind::kApplyAttributes);
 }
 
 void KH_THISCALL BuiltinMachine::SetTrackCount(void* self, int count) {
-  HostWork own;
   Of(self).trackCount_ = count;
 }
 void KH_THISCALL BuiltinMachine::MidiNoteIn(void*, int, int, int) {}
 
 // TextFor's text (or the text source's), in a string of the asking thread's own (texts may be
 // asked from any thread).
-// What it allocates is our host's work (HostWork), not the machine's that asked.
 const char* KH_THISCALL BuiltinMachine::TextForValue(void* self, int position, int value) {
-  HostWork own;
   BuiltinMachine& m = Of(self);
   if (m.recording_) m.textRequests_.emplace_back(position, value);
   m.Notify(CallKind::kTextForValue);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Tables.h"
-#include "khost/HostWork.h"
 
 namespace khost {
 namespace {
@@ -18,13 +17,13 @@ struct HostTag {
 
 void* const* HostCallbacks::Table() {
   static const auto table = detail::MakeTable<HostTag, host::kCount>({
-      {host::kGetKitImplementation, detail::Entry(&GetKitImplementation)},
-      {host::kRegisterExtension, detail::Entry(&RegisterExtension)},
-      {host::kCurrentMachine, detail::Entry(&CurrentMachine)},
-      {host::kEnumerateMachineNames, detail::Entry(&EnumerateMachineNames)},
-      {host::kFindMachine, detail::Entry(&FindMachine)},
-      {host::kQueryMachineInfo, detail::Entry(&QueryMachineInfo)},
-      {host::kQueryMachineName, detail::Entry(&QueryMachineName)},
+      {host::kGetKitImplementation, detail::OwnEntry<&GetKitImplementation>()},
+      {host::kRegisterExtension, detail::OwnEntry<&RegisterExtension>()},
+      {host::kCurrentMachine, detail::OwnEntry<&CurrentMachine>()},
+      {host::kEnumerateMachineNames, detail::OwnEntry<&EnumerateMachineNames>()},
+      {host::kFindMachine, detail::OwnEntry<&FindMachine>()},
+      {host::kQueryMachineInfo, detail::OwnEntry<&QueryMachineInfo>()},
+      {host::kQueryMachineName, detail::OwnEntry<&QueryMachineName>()},
   });
   return table.data();
 }
@@ -39,20 +38,17 @@ int HostCallbacks::CallCount(int position) const {
 }
 
 CKitImplementation* KH_THISCALL HostCallbacks::GetKitImplementation(void* self, int a, int b) {
-  HostWork own;
   HostCallbacks& h = Of(self, host::kGetKitImplementation);
   h.kitArguments_ = {a, b};
   return h.machine_.kit_.Raw();
 }
 
 void KH_THISCALL HostCallbacks::RegisterExtension(void* self, CMachineInterfaceEx* ex) {
-  HostWork own;
   HostCallbacks& h = Of(self, host::kRegisterExtension);
   h.extension_ = ex;
 }
 
 CHostMachine* KH_THISCALL HostCallbacks::CurrentMachine(void* self) {
-  HostWork own;
   HostCallbacks& h = Of(self, host::kCurrentMachine);
   switch (h.machine_.currentAnswer_) {
     case CurrentAnswer::kNull:
@@ -66,14 +62,12 @@ CHostMachine* KH_THISCALL HostCallbacks::CurrentMachine(void* self) {
 
 // Every machine of the song, in the order they were added; the count includes the NUL.
 void KH_THISCALL HostCallbacks::EnumerateMachineNames(void* self, CMachineDataOutput* out) {
-  HostWork own;
   HostCallbacks& h = Of(self, host::kEnumerateMachineNames);
   for (Machine* m : h.song_.Machines())
     WriteBytesTo(out, m->name_.c_str(), static_cast<int>(m->name_.size() + 1));
 }
 
 CHostMachine* KH_THISCALL HostCallbacks::FindMachine(void* self, const char* name) {
-  HostWork own;
   HostCallbacks& h = Of(self, host::kFindMachine);
   Machine* m = name ? h.song_.Find(name) : nullptr;
   return m ? m->record_.Raw() : nullptr;
@@ -81,7 +75,6 @@ CHostMachine* KH_THISCALL HostCallbacks::FindMachine(void* self, const char* nam
 
 // A null record (what a failed CurrentMachine gave) is answered with null, not noted.
 const CMachineInfo* KH_THISCALL HostCallbacks::QueryMachineInfo(void* self, CHostMachine* record) {
-  HostWork own;
   HostCallbacks& h = Of(self, host::kQueryMachineInfo);
   Machine* m = h.song_.ByRecord(record);
   if (!m && record) h.song_.Note("QueryMachineInfo with a record that is not of this song");
@@ -91,7 +84,6 @@ const CMachineInfo* KH_THISCALL HostCallbacks::QueryMachineInfo(void* self, CHos
 // A removed machine keeps answering the name it had, under which the song finds none or another;
 // one cleaned up after answers null.
 const char* KH_THISCALL HostCallbacks::QueryMachineName(void* self, CHostMachine* record) {
-  HostWork own;
   HostCallbacks& h = Of(self, host::kQueryMachineName);
   Machine* m = h.song_.ByRecord(record);
   if (!m && record) h.song_.Note("QueryMachineName with a record that is not of this song");

@@ -5,7 +5,6 @@
 
 #include "Tables.h"
 #include "khost/Calls.h"
-#include "khost/HostWork.h"
 
 namespace khost {
 namespace {
@@ -21,13 +20,12 @@ struct InputTag {
 
 // Called by a machine inside its OnSave, or by the host's name enumeration on a machine's stream.
 void KH_THISCALL OutputStream::WriteBytes(void* self, const void* source, int count) {
-  HostWork own;
   static_cast<Object*>(self)->owner->Append(source, count);
 }
 
 void* const* OutputStream::Table() {
   static const auto table = detail::MakeTable<OutputTag, stream::kCount>({
-      {stream::kTransfer, detail::Entry(&OutputStream::WriteBytes)},
+      {stream::kTransfer, detail::OwnEntry<&OutputStream::WriteBytes>()},
   });
   return table.data();
 }
@@ -43,13 +41,12 @@ void OutputStream::Append(const void* source, int count) {
 
 // Called by a machine inside its OnInitialise (through the kit).
 void KH_THISCALL InputStream::ReadBytes(void* self, void* destination, int count) {
-  HostWork own;
   static_cast<Object*>(self)->owner->Read(destination, count);
 }
 
 void* const* InputStream::Table() {
   static const auto table = detail::MakeTable<InputTag, stream::kCount>({
-      {stream::kTransfer, detail::Entry(&InputStream::ReadBytes)},
+      {stream::kTransfer, detail::OwnEntry<&InputStream::ReadBytes>()},
   });
   return table.data();
 }

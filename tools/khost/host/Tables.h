@@ -2,7 +2,9 @@
 //
 // Every position a machine may legitimately call gets a real operation; every other position gets
 // a stub that reports which table and position was called and aborts. A stub cannot return safely:
-// with thiscall the callee pops the arguments, and it does not know how many there were.
+// with thiscall the callee pops the arguments, and it does not know how many there were. The
+// operations of the host's own objects (its callbacks, streams and built-in machines) are the
+// host's work, not the calling machine's: their entries say so once, at the thunk.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "khost/Abi.h"
+#include "khost/HostWork.h"
 
 namespace khost::detail {
 
@@ -28,6 +31,23 @@ std::array<void*, sizeof...(N)> UnofferedTable(std::index_sequence<N...>) {
 template <typename Fn>
 void* Entry(Fn fn) {
   return reinterpret_cast<void*>(fn);
+}
+
+// `Operation` run as the host's own work (khost/HostWork.h), with its own signature and convention.
+template <auto Operation>
+struct OwnWork;
+template <typename Result, typename... Arguments, Result(KH_THISCALL* Operation)(Arguments...)>
+struct OwnWork<Operation> {
+  static Result KH_THISCALL Call(Arguments... arguments) {
+    HostWork own;
+    return Operation(arguments...);
+  }
+};
+
+// The entry of an operation of the host's own objects.
+template <auto Operation>
+void* OwnEntry() {
+  return Entry(&OwnWork<Operation>::Call);
 }
 
 struct Offered {

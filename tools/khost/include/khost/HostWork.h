@@ -1,6 +1,7 @@
 // What the host does for itself inside a machine's call: a built-in machine's calls (made by the
-// machine playing into it), the callbacks the host offers and its streams. A counter of what a
-// machine allocates (the validator's) installs a hook that leaves this work out.
+// machine playing into it), the callbacks the host offers and its streams, each operation of their
+// tables wrapped once where the table is made. A counter of what a machine allocates (the
+// validator's) installs a hook that leaves this work out.
 #pragma once
 
 namespace khost {

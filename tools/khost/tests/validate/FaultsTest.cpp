@@ -184,6 +184,27 @@ const FaultCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Lists that are not what the counts say fail the counts check alone: the description's checks
+// after it read nothing of them (a null list read would end them early).
+TEST(DescriptionFaultTest, UnsoundListsFailTheCountsCheckAlone) {
+  for (Fault fault : {Fault::kCountsShort, Fault::kNullAttributeList}) {
+    std::string error;
+    const ValidateSubject subject = FaultySubject(fault, error);
+    ASSERT_TRUE(subject.library) << error;
+    ValidateOptions options;
+    options.only = kDescription;
+    std::ostringstream out;
+    ValidateRun run;
+    khost::RunValidate(subject, options, out, &run);
+    ASSERT_EQ(run.checks.size(), 6u) << out.str();
+    for (const CheckResult& r : run.checks)
+      EXPECT_EQ(r.verdict, r.id == "description.counts" ? CheckResult::Verdict::kFail
+                                                        : CheckResult::Verdict::kPass)
+          << r.id << "\n"
+          << out.str();
+  }
+}
+
 // The whole battery: one line per check, the summary alone on the last line, and a failing exit.
 // (That the real library passes it is the khost_validate test.)
 TEST(ValidateTest, EndsWithTheSummaryAndFailsWhenACheckFails) {

@@ -474,6 +474,7 @@ void* CreateMachine() {
 const khost::CMachineInfo* GetInfo() {
   gInfo = *gReal->GetInfo();
   if (gFault == Fault::kCountsShort) --gInfo.globalParamCount;
+  if (gFault == Fault::kNullAttributeList) gInfo.attrList = nullptr;
   return &gInfo;
 }
 

@@ -12,13 +12,14 @@ namespace validatetest {
 
 enum class Fault {
   kNone,
-  kStrayWrite,        // every work call writes one byte before Synth's global block
-  kAllocatesInTick,   // every tick allocates
-  kOwnBox,            // every MIDI note raises a message box of its own
-  kWritesBuffer,      // every work call writes into the sample buffer
-  kSavesExtra,        // every save appends a byte that changes from save to save
-  kCrashOnLongBlock,  // a work call of more than 8000 samples aborts
-  kCountsShort,       // the description counts one global parameter fewer than its list holds
+  kStrayWrite,         // every work call writes one byte before Synth's global block
+  kAllocatesInTick,    // every tick allocates
+  kOwnBox,             // every MIDI note raises a message box of its own
+  kWritesBuffer,       // every work call writes into the sample buffer
+  kSavesExtra,         // every save appends a byte that changes from save to save
+  kCrashOnLongBlock,   // a work call of more than 8000 samples aborts
+  kCountsShort,        // the description counts one global parameter fewer than its list holds
+  kNullAttributeList,  // the description's attribute list is null, its count not 0
   // Faults of hostile songs:
   kKeepsDescription,  // keeps the first description it gets for a target and reads it after each
                       // work

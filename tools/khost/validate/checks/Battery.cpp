@@ -1,12 +1,11 @@
-// The battery: every group of checks in order, then the summary.
+// The battery: every stage of the registry in order, then the summary.
 #include <chrono>
-#include <iterator>
 #include <ostream>
 
 #include "khost/Validate.h"
 #include "validate/Watchdog.h"
 #include "validate/checks/Checks.h"
-#include "validate/world/Dialog.h"
+#include "validate/checks/Registry.h"
 
 namespace khost {
 namespace validate {
@@ -16,11 +15,6 @@ std::string Shown(const ValidateSubject& subject) {
   return subject.path.empty() ? "LIBRARY" : "\"" + subject.path + "\"";
 }
 
-const Group* const kBattery[] = {
-    &kDescriptionGroup, &kInstancesGroup, &kSavedStateGroup, &kHostileGroup, &kDialogsGroup,
-    &kThreadsGroup,     &kHabitsGroup,    &kSequencesGroup,  &kPastEndGroup,
-};
-
 Selection SelectionOf(const ValidateOptions& options) { return {options.only, options.skip}; }
 
 }  // namespace
@@ -28,25 +22,6 @@ Selection SelectionOf(const ValidateOptions& options) { return {options.only, op
 std::string RerunLine(const ValidateSubject& subject, const ValidateOptions& options) {
   return "khost validate " + Shown(subject) + " --seed " + std::to_string(options.seed) +
          " --ticks " + std::to_string(options.ticks);
-}
-
-std::vector<CheckTitle> TitlesOf(const std::vector<CheckPart>& parts) {
-  std::vector<CheckTitle> titles;
-  for (const CheckPart& p : parts) titles.push_back(p.title);
-  return titles;
-}
-
-void ReportParts(const ValidateSubject& subject, Report& report,
-                 const std::vector<CheckPart>& parts,
-                 const std::function<std::string(const CheckPart& part, int step)>& describe) {
-  const bool dialog = DialogAvailable(subject);
-  for (const CheckPart& p : parts)
-    if (dialog || !p.opensDialog)
-      ReportGroup(
-          report, {p.title}, [&](Findings& findings) { p.body(subject, findings); },
-          [&](int step) { return describe(p, step); });
-  for (const CheckPart& p : parts)
-    if (!dialog && p.opensDialog) report.Skip(p.title, kNoDialog);
 }
 
 std::string SequenceRerunLine(const ValidateSubject& subject, const std::string& file) {
@@ -80,8 +55,8 @@ void Keep(const validate::Report& report, const ValidateSubject& subject,
 
 std::vector<ValidateCheck> ValidateChecks(const ValidateOptions& options) {
   std::vector<ValidateCheck> checks;
-  for (const validate::Group* g : validate::kBattery)
-    for (const validate::CheckTitle& c : g->checks(options)) checks.push_back({c.id, c.title});
+  for (const validate::Stage& s : validate::Battery(options))
+    for (const validate::Check& c : s.checks) checks.push_back({c.title.id, c.title.title});
   return checks;
 }
 
@@ -105,13 +80,15 @@ int RunValidate(const ValidateSubject& subject, const ValidateOptions& options, 
   out << Validating(subject) << ", seed " << options.seed << ", " << options.ticks << " ticks\n";
   validate::SetRunContext("seed " + std::to_string(options.seed) +
                           "; again: " + validate::RerunLine(subject, options));
-  int n = 0;
-  for (const validate::Group* g : validate::kBattery) {
-    ++n;
-    if (!report.AnySelected(g->checks(options))) continue;
-    report.Progress(std::string(g->name) + " (group " + std::to_string(n) + " of " +
-                    std::to_string(std::size(validate::kBattery)) + ")");
-    g->run(subject, options, report);
+  const std::vector<validate::Stage> battery = validate::Battery(options);
+  for (std::size_t n = 0; n < battery.size(); ++n) {
+    const validate::Stage& stage = battery[n];
+    std::vector<validate::CheckTitle> titles;
+    for (const validate::Check& c : stage.checks) titles.push_back(c.title);
+    if (!report.AnySelected(titles)) continue;
+    report.Progress(std::string(stage.name) + " (group " + std::to_string(n + 1) + " of " +
+                    std::to_string(battery.size()) + ")");
+    validate::RunStage(stage, subject, options, report);
   }
   report.Summary();
   Keep(report, subject, options, start, run);

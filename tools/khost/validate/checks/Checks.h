@@ -1,76 +1,124 @@
-// The battery's groups of checks, one file each, each printing its lines into the report.
+// The battery's checks by scope, a file each, named as the scope before their ids' dot: the ids
+// their findings carry and the bodies the registry (Registry.cpp) runs. A body reports into its
+// findings, each naming the check by id; checks that share a body take its findings by id.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "khost/Validate.h"
+#include "validate/Isolation.h"
 #include "validate/Report.h"
 #include "validate/Rng.h"
 
 namespace khost::validate {
 
-// A group of checks: the checks it reports, in their order and with the titles `options` give,
-// and the run that reports them (leaving out the work of checks the report does not select).
-struct Group {
-  const char* name;  // for the progress lines
-  std::vector<CheckTitle> (*checks)(const ValidateOptions& options);
-  void (*run)(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
-};
-
 // Why a check that opens the dialog is skipped.
 inline constexpr char kNoDialog[] = "the library has no dialog this host can drive";
 
-// The machine description: its record, counts and lists, texts, types, ranges and defaults, and
-// the value blocks of a new machine.
-extern const Group kDescriptionGroup;
+// ---- description (Description.cpp): the record GetInfo returns, read straight ------------------
 
-// Many machines at once, made and destroyed in varied orders, each keeping its own state.
-extern const Group kInstancesGroup;
+inline constexpr char kDescriptionRecord[] = "description.record";
+inline constexpr char kDescriptionCounts[] = "description.counts";
+inline constexpr char kDescriptionTexts[] = "description.texts";
+inline constexpr char kDescriptionParams[] = "description.params";
+inline constexpr char kDescriptionAttributes[] = "description.attributes";
+inline constexpr char kDescriptionBlocks[] = "description.blocks";
+void DescriptionRecord(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void DescriptionCounts(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void DescriptionTexts(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void DescriptionParams(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void DescriptionAttributes(const ValidateSubject& subject, const ValidateOptions&,
+                           Findings& findings);
+void DescriptionBlocks(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+// "reading the record", ... for the step a description check ended early in.
+std::string ReadingTheDescription(const ValidateOptions&, int step);
 
-// Saved data: the round trip, and damaged or truncated data of every kind.
-extern const Group kSavedStateGroup;
+// ---- instances (Instances.cpp): many machines at once -------------------------------------------
 
-// Hostile songs told as scripts: descriptions replaced and freed, targets removed and cleaned up,
-// descriptions to refuse, a CurrentMachine that fails, targets that call back.
-extern const Group kHostileGroup;
+inline constexpr int kInstances = 32;
+inline constexpr char kInstancesLifecycle[] = "instances.lifecycle";
+inline constexpr char kInstancesIndependent[] = "instances.independent";
+inline constexpr char kInstancesCurrentFails[] = "instances.current-fails";
+// kInstances machines made, played and destroyed in varied orders: both checks' findings.
+void ManyInstances(const ValidateSubject& subject, const ValidateOptions& options,
+                   Findings& findings);
+std::string DuringInstances(const ValidateOptions&, int step);
+void FailedCurrent(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
 
-// The dialog against a host that does not wait: OK inside a call of the machine, on another
-// thread while it plays, and two dialogs open at once.
-extern const Group kDialogsGroup;
+// ---- state (State.cpp): saved data, round trips and damage --------------------------------------
 
-// Hosts with other habits: rounding modes, names that differ only in case, a description that lies
-// about its rows.
-extern const Group kHabitsGroup;
-// Saved data that ends anywhere, whatever the host's reads past the end give.
-extern const Group kPastEndGroup;
+inline constexpr char kStateRoundTrip[] = "state.round-trip";
+inline constexpr char kStateDamaged[] = "state.damaged";
+inline constexpr char kStateFresh[] = "state.fresh";
+std::size_t RoundTripCount();
+int DamagedCount(const ValidateOptions& options);
+// The round trips, then the damaged data: the three checks' findings.
+void SavedState(const ValidateSubject& subject, const ValidateOptions& options, Findings& findings);
+std::string DuringSavedState(const ValidateOptions& options, int step);
 
-// Texts, saves and dialogs asked from a second and a third thread while a first ticks, works and
-// takes MIDI.
-extern const Group kThreadsGroup;
+// ---- targets (Targets.cpp): targets a hostile song changes between ticks ------------------------
 
-// Random sequences of host calls with every invariant checked after each, shrunk on failure.
-extern const Group kSequencesGroup;
+inline constexpr char kTargetsReplaced[] = "targets.replaced";
+inline constexpr char kTargetsCleanedUp[] = "targets.cleaned-up";
+inline constexpr char kTargetsRefused[] = "targets.refused";
+void Replaced(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void CleanedUp(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void Refused(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+
+// ---- reentry (Reentry.cpp): targets that call back from inside a send ---------------------------
+
+inline constexpr char kReentryCallbacks[] = "reentry.callbacks";
+std::size_t ReentryCaseCount();
+void Reentrant(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+std::string DuringReentry(const ValidateOptions&, int step);
+
+// ---- dialog (Dialog.cpp): the dialog against a host that does not wait --------------------------
+
+inline constexpr char kDialogOkInside[] = "dialog.ok-inside";
+inline constexpr char kDialogOkThreads[] = "dialog.ok-threads";
+inline constexpr char kDialogTwoOpen[] = "dialog.two-open";
+inline constexpr char kDialogOksAtOnce[] = "dialog.oks-at-once";
+void OkInside(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void OkOnAnotherThread(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void TwoDialogs(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void OksAtOnce(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+
+// ---- threads (Threads.cpp): texts, saves and dialogs from other threads -------------------------
+
+inline constexpr char kThreadsTexts[] = "threads.texts";
+inline constexpr char kThreadsFresh[] = "threads.fresh";
+inline constexpr char kThreadsDialogs[] = "threads.dialogs";
+void TextsAndSaves(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void SeenAtOnce(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void DialogsAtOnce(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+
+// ---- hosts (Hosts.cpp): hosts with other habits
+// --------------------------------------------------
+
+inline constexpr char kHostsRounding[] = "hosts.rounding";
+inline constexpr char kHostsLyingRows[] = "hosts.lying-rows";
+inline constexpr char kHostsRemovedName[] = "hosts.removed-name";
+inline constexpr char kHostsCaseNames[] = "hosts.case-names";
+inline constexpr char kHostsPastEnd[] = "hosts.past-end";
+void Rounded(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void LyingRows(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void RemovedThenSaved(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void CaseNames(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+void EndsOfData(const ValidateSubject& subject, const ValidateOptions&, Findings& findings);
+std::string DuringEndsOfData(const ValidateOptions&, int step);
+
+// ---- sequences (Sequences.cpp): random host calls with every invariant checked ------------------
+
+// The checks a run of sequences reports, in their order, with the titles `options` give.
+std::vector<CheckTitle> SequenceTitles(const ValidateOptions& options);
+// Draws the sequences from the seed, runs each isolated and reports every sequence check.
+void RunSequences(const ValidateSubject& subject, const ValidateOptions& options, Report& report);
 // The same checks of the one sequence that `bytes` decode to (validate/world/Ops.h), read from
 // `file`.
 void CheckSequence(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes,
                    const std::string& file, Report& report);
-
-// A scripted check whose body runs in a group of its own, so that one that ends its process leaves
-// the others their verdicts; `describe` names the step a body that ended early was in.
-struct CheckPart {
-  CheckTitle title;
-  void (*body)(const ValidateSubject& subject, Findings& findings);
-  bool opensDialog = false;
-};
-std::vector<CheckTitle> TitlesOf(const std::vector<CheckPart>& parts);
-// Each selected part in turn; where the library has no dialog this host can drive, those that open
-// it are skipped, after the others ran.
-void ReportParts(const ValidateSubject& subject, Report& report,
-                 const std::vector<CheckPart>& parts,
-                 const std::function<std::string(const CheckPart& part, int step)>& describe);
 
 // "khost validate LIBRARY --seed N --ticks N", to run the same battery again.
 std::string RerunLine(const ValidateSubject& subject, const ValidateOptions& options);

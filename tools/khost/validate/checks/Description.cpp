@@ -106,151 +106,170 @@ bool Overlap(const void* a, std::size_t n, const void* b, std::size_t m) {
   return n > 0 && m > 0 && x < y + m && y < x + n;
 }
 
-void CheckAll(const ValidateSubject& subject, Findings& findings) {
-  const Library& lib = *subject.library;
-  const CMachineInfo* info = lib.Info();
-  {
-    Checker c(findings, "description.record", kRecord);
-    c.Expect(lib.GetInfo() == info && lib.GetInfo() == info,
-             "GetInfo gave another record on a later call");
-    void* m = lib.CreateMachine();
-    c.Expect(m != nullptr, "CreateMachine gave null");
-    if (m != nullptr) MachineCalls(m).Destroy(1);
-    c.Expect(lib.GetInfo() == info, "GetInfo gave another record once a machine had existed");
-  }
+// Whether the counts lie within bounds, `expect` told of each: the lists are read only then.
+template <typename Expect>
+bool CountsSound(const CMachineInfo* info, Expect expect) {
+  const std::int32_t g = info->globalParamCount, t = info->trackParamCount, a = info->attrCount;
+  const bool ok = InRange(g, 0, kMaxCount) && InRange(t, 0, kMaxCount) && InRange(a, 0, kMaxCount);
+  expect(ok, "counts " + std::to_string(g) + ", " + std::to_string(t) + ", " + std::to_string(a) +
+                 " are not 0.." + std::to_string(kMaxCount));
+  return ok;
+}
+
+// Whether each list is there and ends in null after its count, `expect` told of each.
+template <typename Expect>
+bool ListsSound(const CMachineInfo* info, Expect expect) {
   const std::int32_t g = info->globalParamCount, t = info->trackParamCount, a = info->attrCount;
   bool listsSound = true;
-  {
-    Checker c(findings, "description.counts", kCounts);
-    auto expect = [&](bool ok, const std::string& what) {
-      c.Expect(ok, what);
-      listsSound &= ok;
-    };
-    expect(InRange(g, 0, kMaxCount) && InRange(t, 0, kMaxCount) && InRange(a, 0, kMaxCount),
-           "counts " + std::to_string(g) + ", " + std::to_string(t) + ", " + std::to_string(a) +
-               " are not 0.." + std::to_string(kMaxCount));
-    c.Expect(
-        info->trackMin >= 0 && info->trackMin <= info->trackMax,
-        "track limits " + std::to_string(info->trackMin) + ".." + std::to_string(info->trackMax));
-    if (listsSound) {
-      expect(g + t == 0 || info->paramList != nullptr, "the parameter list is null");
-      if (info->paramList != nullptr) {
-        for (std::int32_t i = 0; i < g + t; ++i)
-          expect(info->paramList[i] != nullptr,
-                 "parameter " + std::to_string(i) + " of " + std::to_string(g + t) + " is null");
-        if (listsSound)
-          expect(info->paramList[g + t] == nullptr,
-                 "the parameter list does not end in null after its count");
-      }
-      expect(a == 0 || info->attrList != nullptr, "the attribute list is null");
-      if (info->attrList != nullptr && listsSound) {
-        for (std::int32_t i = 0; i < a; ++i)
-          expect(info->attrList[i] != nullptr,
-                 "attribute " + std::to_string(i) + " of " + std::to_string(a) + " is null");
-        if (listsSound)
-          expect(info->attrList[a] == nullptr,
-                 "the attribute list does not end in null after its count");
-      }
-    }
-  }
-  if (!listsSound) return;
-  {
-    Checker c(findings, "description.texts", kTexts);
-    Text(c, "the full name", info->fullName);
-    Text(c, "the short name", info->shortLabel);
-    Text(c, "the author", info->authorText);
-    if (info->commandList != nullptr) {
-      Text(c, "the command list", info->commandList, false, '\n');
-      const std::string list =
-          std::memchr(info->commandList, 0, kMaxText + 1) ? info->commandList : "";
-      c.Expect(list.empty() || (list.front() != '\n' && list.back() != '\n' &&
-                                list.find("\n\n") == std::string::npos),
-               "the command list has an empty entry");
-    }
-    for (std::int32_t i = 0; i < g + t; ++i) {
-      Text(c, Name(info->paramList[i], i) + ": its label", info->paramList[i]->label);
-      Text(c, Name(info->paramList[i], i) + ": its description", info->paramList[i]->description);
-    }
-    for (std::int32_t i = 0; i < a; ++i)
-      Text(c, "attribute " + std::to_string(i) + ": its label", info->attrList[i]->label);
-  }
-  {
-    Checker c(findings, "description.params", kParams);
-    for (std::int32_t i = 0; i < g + t; ++i) Param(c, *info->paramList[i], i);
-  }
-  {
-    Checker c(findings, "description.attributes", kAttributes);
-    for (std::int32_t i = 0; i < a; ++i) {
-      const CAttributeInfo& at = *info->attrList[i];
-      c.Expect(at.lowest <= at.highest && InRange(at.valueDefault, at.lowest, at.highest),
-               "attribute " + std::to_string(i) + ": default " + std::to_string(at.valueDefault) +
-                   " outside " + std::to_string(at.lowest) + ".." + std::to_string(at.highest));
-    }
-  }
-  {
-    // The host fills every byte of the three blocks before each tick: a block that is not all the
-    // machine's own shows under the sanitizers, or as a machine that no longer plays.
-    Checker c(findings, "description.blocks", kBlocks);
-    std::size_t globalSize = 0, rowSize = 0;
-    for (std::int32_t i = 0; i < g; ++i)
-      globalSize += static_cast<std::size_t>(Width(*info->paramList[i]));
-    for (std::int32_t i = g; i < g + t; ++i)
-      rowSize += static_cast<std::size_t>(Width(*info->paramList[i]));
-    const std::size_t trackSize =
-        rowSize * static_cast<std::size_t>(info->trackMax > 0 ? info->trackMax : 0);
-    const std::size_t attrSize = sizeof(std::int32_t) * static_cast<std::size_t>(a);
-    void* m = lib.CreateMachine();
-    if (m == nullptr) return c.Fail("CreateMachine gave null");
-    MachineHeader* h = MachineCalls(m).Header();
-    c.Expect(globalSize == 0 || h->globalValues != nullptr, "the global block is null");
-    c.Expect(trackSize == 0 || h->trackValues != nullptr, "the track block is null");
-    c.Expect(attrSize == 0 || h->attrValues != nullptr, "the attribute block is null");
-    c.Expect(!Overlap(h->globalValues, globalSize, h->trackValues, trackSize) &&
-                 !Overlap(h->globalValues, globalSize, h->attrValues, attrSize) &&
-                 !Overlap(h->trackValues, trackSize, h->attrValues, attrSize),
-             "value blocks overlap");
-    c.Expect(!Overlap(h, sizeof(MachineHeader), h->globalValues, globalSize) &&
-                 !Overlap(h, sizeof(MachineHeader), h->trackValues, trackSize) &&
-                 !Overlap(h, sizeof(MachineHeader), h->attrValues, attrSize),
-             "a value block overlaps the machine's interface fields");
-    if (h->globalValues && globalSize) std::memset(h->globalValues, 0xFF, globalSize);
-    if (h->trackValues && trackSize) std::memset(h->trackValues, 0xFF, trackSize);
-    if (h->attrValues && attrSize) std::memset(h->attrValues, 0, attrSize);
-    MachineCalls(m).Destroy(1);
-  }
-}
-
-std::vector<CheckTitle> Titles(const ValidateOptions&) {
-  return {
-      {"description.record", "description: GetInfo gives the same record on every call"},
-      {"description.counts",
-       "description: the counts agree with the lists and their null terminators"},
-      {"description.texts",
-       "description: names, labels and the command menu are NUL-terminated and printable"},
-      {"description.params",
-       "description: each parameter's range, no-value code and default suit its type"},
-      {"description.attributes", "description: each attribute's default lies within its range"},
-      {"description.blocks",
-       "description: a new machine's value blocks are its own, apart from each other"},
+  auto check = [&](bool ok, const std::string& what) {
+    expect(ok, what);
+    listsSound &= ok;
   };
+  check(g + t == 0 || info->paramList != nullptr, "the parameter list is null");
+  if (info->paramList != nullptr) {
+    for (std::int32_t i = 0; i < g + t; ++i)
+      check(info->paramList[i] != nullptr,
+            "parameter " + std::to_string(i) + " of " + std::to_string(g + t) + " is null");
+    if (listsSound)
+      check(info->paramList[g + t] == nullptr,
+            "the parameter list does not end in null after its count");
+  }
+  check(a == 0 || info->attrList != nullptr, "the attribute list is null");
+  if (info->attrList != nullptr && listsSound) {
+    for (std::int32_t i = 0; i < a; ++i)
+      check(info->attrList[i] != nullptr,
+            "attribute " + std::to_string(i) + " of " + std::to_string(a) + " is null");
+    if (listsSound)
+      check(info->attrList[a] == nullptr,
+            "the attribute list does not end in null after its count");
+  }
+  return listsSound;
 }
 
-void Run(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
-  static const char* const steps[] = {"the record",     "the counts",     "the texts",
-                                      "the parameters", "the attributes", "the value blocks"};
-  ReportGroup(
-      report, Titles(options),
-      [&](Findings& findings) {
-        CallScope scope("the description checks");
-        CheckAll(subject, findings);
-      },
-      [](int step) {
-        return std::string("reading ") + (step >= 0 && step < 6 ? steps[step] : "the description");
-      });
+// The checks after the counts read the lists: where those are not sound (the counts check says
+// so), they have nothing to read.
+bool Readable(const CMachineInfo* info) {
+  auto quiet = [](bool, const std::string&) {};
+  return CountsSound(info, quiet) && ListsSound(info, quiet);
 }
 
 }  // namespace
 
-const Group kDescriptionGroup{"description", Titles, Run};
+std::string ReadingTheDescription(const ValidateOptions&, int step) {
+  static const char* const steps[] = {"the record",     "the counts",     "the texts",
+                                      "the parameters", "the attributes", "the value blocks"};
+  return std::string("reading ") + (step >= 0 && step < 6 ? steps[step] : "the description");
+}
+
+void DescriptionRecord(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  CallScope scope("the description checks");
+  const Library& lib = *subject.library;
+  const CMachineInfo* info = lib.Info();
+  Checker c(findings, kDescriptionRecord, kRecord);
+  c.Expect(lib.GetInfo() == info && lib.GetInfo() == info,
+           "GetInfo gave another record on a later call");
+  void* m = lib.CreateMachine();
+  c.Expect(m != nullptr, "CreateMachine gave null");
+  if (m != nullptr) MachineCalls(m).Destroy(1);
+  c.Expect(lib.GetInfo() == info, "GetInfo gave another record once a machine had existed");
+}
+
+void DescriptionCounts(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  CallScope scope("the description checks");
+  const CMachineInfo* info = subject.library->Info();
+  Checker c(findings, kDescriptionCounts, kCounts);
+  auto expect = [&](bool ok, const std::string& what) { c.Expect(ok, what); };
+  const bool countsSound = CountsSound(info, expect);
+  c.Expect(
+      info->trackMin >= 0 && info->trackMin <= info->trackMax,
+      "track limits " + std::to_string(info->trackMin) + ".." + std::to_string(info->trackMax));
+  if (countsSound) ListsSound(info, expect);
+}
+
+void DescriptionTexts(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  CallScope scope("the description checks");
+  const CMachineInfo* info = subject.library->Info();
+  Checker c(findings, kDescriptionTexts, kTexts);
+  if (!Readable(info)) return;
+  const std::int32_t g = info->globalParamCount, t = info->trackParamCount, a = info->attrCount;
+  Text(c, "the full name", info->fullName);
+  Text(c, "the short name", info->shortLabel);
+  Text(c, "the author", info->authorText);
+  if (info->commandList != nullptr) {
+    Text(c, "the command list", info->commandList, false, '\n');
+    const std::string list =
+        std::memchr(info->commandList, 0, kMaxText + 1) ? info->commandList : "";
+    c.Expect(list.empty() || (list.front() != '\n' && list.back() != '\n' &&
+                              list.find("\n\n") == std::string::npos),
+             "the command list has an empty entry");
+  }
+  for (std::int32_t i = 0; i < g + t; ++i) {
+    Text(c, Name(info->paramList[i], i) + ": its label", info->paramList[i]->label);
+    Text(c, Name(info->paramList[i], i) + ": its description", info->paramList[i]->description);
+  }
+  for (std::int32_t i = 0; i < a; ++i)
+    Text(c, "attribute " + std::to_string(i) + ": its label", info->attrList[i]->label);
+}
+
+void DescriptionParams(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  CallScope scope("the description checks");
+  const CMachineInfo* info = subject.library->Info();
+  Checker c(findings, kDescriptionParams, kParams);
+  if (!Readable(info)) return;
+  const std::int32_t g = info->globalParamCount, t = info->trackParamCount;
+  for (std::int32_t i = 0; i < g + t; ++i) Param(c, *info->paramList[i], i);
+}
+
+void DescriptionAttributes(const ValidateSubject& subject, const ValidateOptions&,
+                           Findings& findings) {
+  CallScope scope("the description checks");
+  const CMachineInfo* info = subject.library->Info();
+  Checker c(findings, kDescriptionAttributes, kAttributes);
+  if (!Readable(info)) return;
+  const std::int32_t a = info->attrCount;
+  for (std::int32_t i = 0; i < a; ++i) {
+    const CAttributeInfo& at = *info->attrList[i];
+    c.Expect(at.lowest <= at.highest && InRange(at.valueDefault, at.lowest, at.highest),
+             "attribute " + std::to_string(i) + ": default " + std::to_string(at.valueDefault) +
+                 " outside " + std::to_string(at.lowest) + ".." + std::to_string(at.highest));
+  }
+}
+
+// The host fills every byte of the three blocks before each tick: a block that is not all the
+// machine's own shows under the sanitizers, or as a machine that no longer plays.
+void DescriptionBlocks(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  CallScope scope("the description checks");
+  const Library& lib = *subject.library;
+  const CMachineInfo* info = lib.Info();
+  Checker c(findings, kDescriptionBlocks, kBlocks);
+  if (!Readable(info)) return;
+  const std::int32_t g = info->globalParamCount, t = info->trackParamCount, a = info->attrCount;
+  std::size_t globalSize = 0, rowSize = 0;
+  for (std::int32_t i = 0; i < g; ++i)
+    globalSize += static_cast<std::size_t>(Width(*info->paramList[i]));
+  for (std::int32_t i = g; i < g + t; ++i)
+    rowSize += static_cast<std::size_t>(Width(*info->paramList[i]));
+  const std::size_t trackSize =
+      rowSize * static_cast<std::size_t>(info->trackMax > 0 ? info->trackMax : 0);
+  const std::size_t attrSize = sizeof(std::int32_t) * static_cast<std::size_t>(a);
+  void* m = lib.CreateMachine();
+  if (m == nullptr) return c.Fail("CreateMachine gave null");
+  MachineHeader* h = MachineCalls(m).Header();
+  c.Expect(globalSize == 0 || h->globalValues != nullptr, "the global block is null");
+  c.Expect(trackSize == 0 || h->trackValues != nullptr, "the track block is null");
+  c.Expect(attrSize == 0 || h->attrValues != nullptr, "the attribute block is null");
+  c.Expect(!Overlap(h->globalValues, globalSize, h->trackValues, trackSize) &&
+               !Overlap(h->globalValues, globalSize, h->attrValues, attrSize) &&
+               !Overlap(h->trackValues, trackSize, h->attrValues, attrSize),
+           "value blocks overlap");
+  c.Expect(!Overlap(h, sizeof(MachineHeader), h->globalValues, globalSize) &&
+               !Overlap(h, sizeof(MachineHeader), h->trackValues, trackSize) &&
+               !Overlap(h, sizeof(MachineHeader), h->attrValues, attrSize),
+           "a value block overlaps the machine's interface fields");
+  if (h->globalValues && globalSize) std::memset(h->globalValues, 0xFF, globalSize);
+  if (h->trackValues && trackSize) std::memset(h->trackValues, 0xFF, trackSize);
+  if (h->attrValues && attrSize) std::memset(h->attrValues, 0, attrSize);
+  MachineCalls(m).Destroy(1);
+}
 
 }  // namespace khost::validate

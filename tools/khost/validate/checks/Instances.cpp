@@ -1,22 +1,18 @@
 // Many machines of the library in one song, each with its own target, track count and history:
 // what one is told must show in its own target alone, and no other machine's texts or saved data
-// may change with it.
+// may change with it; and a machine whose CurrentMachine fails leaves the others playing.
 #include <algorithm>
 #include <cstdio>
 
 #include "khost/Library.h"
 #include "validate/Watchdog.h"
+#include "validate/checks/Checker.h"
 #include "validate/checks/Checks.h"
 #include "validate/world/Bench.h"
 #include "validate/world/Ops.h"
 
 namespace khost::validate {
 namespace {
-
-constexpr int kInstances = 32;
-
-const char kLifecycle[] = "instances.lifecycle";
-const char kIndependent[] = "instances.independent";
 
 std::string Two(int i) {
   char buf[8];
@@ -218,11 +214,11 @@ class Instances {
     problems_ = problems.size();
   }
 
-  void Lifecycle(const std::string& detail) { Add(kLifecycle, detail); }
-  void Independence(const std::string& detail) { Add(kIndependent, detail); }
+  void Lifecycle(const std::string& detail) { Add(kInstancesLifecycle, detail); }
+  void Independence(const std::string& detail) { Add(kInstancesIndependent, detail); }
   void Add(const char* check, const std::string& detail) {
     // The first few of each are enough to see what goes on.
-    int& n = check == kLifecycle ? lifecycleFindings_ : independentFindings_;
+    int& n = check == kInstancesLifecycle ? lifecycleFindings_ : independentFindings_;
     if (n++ < 3) findings_.Add({check, -1, detail});
   }
 
@@ -238,25 +234,48 @@ class Instances {
   int independentFindings_ = 0;
 };
 
-std::vector<CheckTitle> Titles(const ValidateOptions&) {
-  return {
-      {kLifecycle, "instances: " + std::to_string(kInstances) +
-                       " machines made and destroyed in varied orders, each playing its own "
-                       "target"},
-      {kIndependent, "instances: a tick into one machine changes nothing observable in another"}};
-}
-
-void Run(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
-  static const char* const steps[] = {"making the machines", "resolving their targets",
-                                      "playing them one by one", "destroying them"};
-  ReportGroup(
-      report, Titles(options),
-      [&](Findings& findings) { Instances(subject, PartSeed(options.seed, 1), findings).Run(); },
-      [](int step) { return std::string(step >= 0 && step < 4 ? steps[step] : "the instances"); });
-}
-
 }  // namespace
 
-const Group kInstancesGroup{"instances", Titles, Run};
+void ManyInstances(const ValidateSubject& subject, const ValidateOptions& options,
+                   Findings& findings) {
+  Instances(subject, PartSeed(options.seed, 1), findings).Run();
+}
+
+std::string DuringInstances(const ValidateOptions&, int step) {
+  static const char* const steps[] = {"making the machines", "resolving their targets",
+                                      "playing them one by one", "destroying them"};
+  return std::string(step >= 0 && step < 4 ? steps[step] : "the instances");
+}
+
+void FailedCurrent(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  Checker c(findings, kInstancesCurrentFails);
+  const std::pair<CurrentAnswer, const char*> answers[] = {
+      {CurrentAnswer::kNull, "null"},
+      {CurrentAnswer::kForeignRecord, "a record without its pointer"}};
+  for (const auto& [answer, what] : answers) {
+    CallScope scope("hostile songs: a CurrentMachine that fails");
+    Bench bench(subject);
+    Machine* first = bench.GetTargets().Add(bench.GetSong(), {"T1", BuiltinSpec::Synth()});
+    Machine* second = bench.GetTargets().Add(bench.GetSong(), {"T2", BuiltinSpec::Synth()});
+    Machine* a = bench.Add("A", Bench::DataFor("T1"), 4);
+    if (first == nullptr || second == nullptr || a == nullptr)
+      return c.Add("could not set up the song");
+    bench.PlayStep(*a, *first, 60);
+    MachineOptions options;
+    options.savedData = KitImplementation::Framed(Bench::DataFor("T2"));
+    options.tracks = 4;
+    options.currentMachine = answer;
+    Machine* b = bench.GetSong().AddMachine(subject.library, "B", options);
+    if (b == nullptr) return c.Add("the second machine could not be made");
+    bench.PlayStep(*b, *second, 61);
+    const int ticks = bench.PlayStep(*a, *first, 62);
+    if (ticks != 1 || Bench::NoteOf(*first) != 62)
+      c.Add(std::string("once a second machine was told ") + what +
+            " by CurrentMachine, the first played " + std::to_string(ticks) +
+            " steps into its target");
+    c.Boxes(what, bench);
+    c.Harm(what, bench);
+  }
+}
 
 }  // namespace khost::validate

@@ -176,13 +176,6 @@ std::string CrashTitle(const ValidateOptions& options) {
          (count == 1 ? " song" : " songs") + " end without a crash or a sanitizer report";
 }
 
-std::vector<CheckTitle> Titles(const ValidateOptions& options) {
-  std::vector<CheckTitle> checks;
-  for (const CheckTitle& c : SequenceChecks(CrashTitle(options), options.callLimit))
-    checks.push_back(Reported(c));
-  return checks;
-}
-
 // Findings kept in this process.
 class Kept : public Findings {
  public:
@@ -191,9 +184,18 @@ class Kept : public Findings {
   std::vector<Finding> found;
 };
 
-void Run(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
+}  // namespace
+
+std::vector<CheckTitle> SequenceTitles(const ValidateOptions& options) {
+  std::vector<CheckTitle> checks;
+  for (const CheckTitle& c : SequenceChecks(CrashTitle(options), options.callLimit))
+    checks.push_back(Reported(c));
+  return checks;
+}
+
+void RunSequences(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
   if (options.ticks <= 0) {
-    for (const CheckTitle& c : Titles(options)) report.Skip(c, "--ticks 0");
+    for (const CheckTitle& c : SequenceTitles(options)) report.Skip(c, "--ticks 0");
     return;
   }
   const MachineDesc& desc = subject.library->Description();
@@ -207,10 +209,6 @@ void Run(const ValidateSubject& subject, const ValidateOptions& options, Report&
   }
   ReportSequences(subject, sequences, CrashTitle(options), RerunLine(subject, options), report);
 }
-
-}  // namespace
-
-const Group kSequencesGroup{"sequences", Titles, Run};
 
 void CheckSequence(const ValidateSubject& subject, const std::vector<std::uint8_t>& bytes,
                    const std::string& file, Report& report) {

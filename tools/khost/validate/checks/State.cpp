@@ -20,9 +20,9 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char kRoundTrip[] = "state.round-trip";
-const char kDamaged[] = "state.damaged";
-const char kFresh[] = "state.fresh";
+const char* const kRoundTrip = kStateRoundTrip;
+const char* const kDamaged = kStateDamaged;
+const char* const kFresh = kStateFresh;
 
 // Under Wine each real dialog takes a while to open and close: there the damaged machine is
 // reassigned through it after every fourth case, natively after every one.
@@ -327,44 +327,33 @@ std::vector<Case> DamagedCases(std::uint32_t seed, int count) {
   return cases;
 }
 
+}  // namespace
+
 int DamagedCount(const ValidateOptions& options) {
   const int fixed = static_cast<int>(DamagedCases(0, 0).size());
   return std::max(fixed + 16, std::min(400, options.ticks / 20));
 }
 
-std::vector<CheckTitle> Titles(const ValidateOptions& options) {
-  return {{kRoundTrip,
-           "state: saving, loading and saving again give the same bytes, resolved or not (" +
-               std::to_string(RoundTrips().size()) + " assignments)"},
-          {kDamaged, "state: " + std::to_string(DamagedCount(options)) +
-                         " damaged and truncated saved data load without harm and save as two "
-                         "target blocks"},
-          {kFresh, "state: after damaged data the song still plays a fresh assignment"}};
+std::size_t RoundTripCount() { return RoundTrips().size(); }
+
+void SavedState(const ValidateSubject& subject, const ValidateOptions& options,
+                Findings& findings) {
+  const std::vector<Case> cases = DamagedCases(PartSeed(options.seed, 2), DamagedCount(options));
+  SavedStateChecks checks(subject, findings);
+  checks.RunRoundTrips();
+  checks.RunDamaged(cases);
 }
 
-void Run(const ValidateSubject& subject, const ValidateOptions& options, Report& report) {
+std::string DuringSavedState(const ValidateOptions& options, int step) {
   const std::vector<Case> cases = DamagedCases(PartSeed(options.seed, 2), DamagedCount(options));
   const std::vector<RoundTrip> trips = RoundTrips();
-  ReportGroup(
-      report, Titles(options),
-      [&](Findings& findings) {
-        SavedStateChecks checks(subject, findings);
-        checks.RunRoundTrips();
-        checks.RunDamaged(cases);
-      },
-      [&](int step) {
-        if (step >= 100 && step - 100 < static_cast<int>(cases.size())) {
-          const Case& c = cases[static_cast<std::size_t>(step - 100)];
-          return "loading " + c.first + " [" + tessary::SavedDataText(c.second.first) + "]";
-        }
-        if (step >= 0 && step < static_cast<int>(trips.size()))
-          return "the round trip of " + trips[static_cast<std::size_t>(step)].what;
-        return std::string("the saved-data checks");
-      });
+  if (step >= 100 && step - 100 < static_cast<int>(cases.size())) {
+    const Case& c = cases[static_cast<std::size_t>(step - 100)];
+    return "loading " + c.first + " [" + tessary::SavedDataText(c.second.first) + "]";
+  }
+  if (step >= 0 && step < static_cast<int>(trips.size()))
+    return "the round trip of " + trips[static_cast<std::size_t>(step)].what;
+  return std::string("the saved-data checks");
 }
-
-}  // namespace
-
-const Group kSavedStateGroup{"state", Titles, Run};
 
 }  // namespace khost::validate

@@ -17,10 +17,6 @@
 namespace khost::validate {
 namespace {
 
-const char kTexts[] = "threads.texts";
-const char kFresh[] = "threads.fresh";
-const char kDialogs[] = "threads.dialogs";
-
 std::string Shown(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
 
 // The first few wrong answers of several threads, and how many there were of how many.
@@ -99,10 +95,12 @@ void Play(Bench& bench, const std::vector<Machine*>& machines, int round) {
 constexpr int kRounds = 300;
 constexpr int kLeastAsks = 200;
 
+}  // namespace
+
 // ---- texts and saves of two machines from two threads while a third plays both -----------------
 
-void TextsAndSaves(const ValidateSubject& subject, Findings& findings) {
-  const char* check = kTexts;
+void TextsAndSaves(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  const char* check = kThreadsTexts;
   CallScope scope("threads: texts and saves asked while another thread plays");
   Bench bench(subject);
   Machine* t = bench.GetTargets().Add(bench.GetSong(), {"T", BuiltinSpec::Synth()});
@@ -159,8 +157,8 @@ void TextsAndSaves(const ValidateSubject& subject, Findings& findings) {
 
 // ---- what a tick or OK did, seen at once while other threads ask -------------------------------
 
-void SeenAtOnce(const ValidateSubject& subject, Findings& findings) {
-  const char* check = kFresh;
+void SeenAtOnce(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  const char* check = kThreadsFresh;
   CallScope scope("threads: what a tick or OK did, seen at once while other threads ask");
   Bench bench(subject);
   Machine* t = bench.GetTargets().Add(bench.GetSong(), {"T", BuiltinSpec::Synth()});
@@ -225,8 +223,8 @@ void SeenAtOnce(const ValidateSubject& subject, Findings& findings) {
 
 // ---- two machines' dialogs opened on two threads at once ---------------------------------------
 
-void DialogsAtOnce(const ValidateSubject& subject, Findings& findings) {
-  const char* check = kDialogs;
+void DialogsAtOnce(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  const char* check = kThreadsDialogs;
   CallScope scope("threads: two dialogs opened on two threads at once");
   Bench bench(subject);
   bench.GetTargets().Add(bench.GetSong(), {"X", BuiltinSpec::Synth()});
@@ -266,35 +264,5 @@ void DialogsAtOnce(const ValidateSubject& subject, Findings& findings) {
   }
   wrong.Report(findings, check, "dialogs");
 }
-
-std::vector<CheckPart> Parts() {
-  return {
-      {{kTexts,
-        "threads: texts and saves asked from a second and a third thread while a first ticks, "
-        "works and takes MIDI are each machine's own answer (the same machine's text on both, "
-        "two machines' own texts)"},
-       TextsAndSaves},
-      {{kFresh,
-        "threads: right after a tick that resolved loaded targets, or OK in the dialog, texts and "
-        "save show what it did while two other threads ask texts and saves"},
-       SeenAtOnce,
-       true},
-      {{kDialogs,
-        "threads: two machines' dialogs opened on two threads at once, while a third plays, each "
-        "change only their own machine"},
-       DialogsAtOnce,
-       true},
-  };
-}
-
-std::vector<CheckTitle> Titles(const ValidateOptions&) { return TitlesOf(Parts()); }
-
-void Run(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
-  ReportParts(subject, report, Parts(), [](const CheckPart& p, int) { return p.title.title; });
-}
-
-}  // namespace
-
-const Group kThreadsGroup{"threads", Titles, Run};
 
 }  // namespace khost::validate

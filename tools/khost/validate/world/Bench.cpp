@@ -58,4 +58,9 @@ std::int32_t Bench::NoteOf(Machine& target) {
   return LoadValue(target.Builtin()->GlobalBlock(), target.Desc().globals.at(0).type);
 }
 
+std::int32_t Bench::VelocityOf(Machine& target) {
+  return LoadValue(target.Builtin()->TrackBlock() + target.Layout().TrackOffset(0, 1),
+                   target.Desc().tracks.at(1).type);
+}
+
 }  // namespace khost::validate

@@ -51,6 +51,8 @@ class Bench {
 
   // What a target's Note (global 0) holds now.
   static std::int32_t NoteOf(Machine& target);
+  // What a target's Velocity (track parameter 1, row 0) holds now.
+  static std::int32_t VelocityOf(Machine& target);
 
  private:
   ValidateSubject subject_;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "khost/HostWork.h"
 #include "khost/Song.h"
 #include "khost/Validate.h"
 #include "validate/Allocations.h"
@@ -51,10 +52,10 @@ class Reentry {
   // Runs `work` as the machine's (true: counted) or the host's own (false).
   template <typename F>
   static void Attributed(bool machines, F work) {
-    const AllocationCounter* counter = CurrentAllocationCounter();
-    const bool was = counter != nullptr ? counter->machines(machines) : true;
+    const HostWorkHook hook = CurrentHostWorkHook();
+    const bool was = hook != nullptr ? hook(machines) : true;
     work();
-    if (counter != nullptr) counter->machines(was);
+    if (hook != nullptr) hook(was);
   }
 
   // What calls back did since the last Take.

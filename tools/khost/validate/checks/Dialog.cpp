@@ -20,11 +20,6 @@ namespace {
 
 using CallKind = BuiltinMachine::CallKind;
 
-const char kOkInside[] = "dialog.ok-inside";
-const char kOkThreads[] = "dialog.ok-threads";
-const char kTwoOpen[] = "dialog.two-open";
-const char kOksAtOnce[] = "dialog.oks-at-once";
-
 void Note(Findings& findings, const char* check, const std::string& detail) {
   findings.Add({check, -1, detail});
 }
@@ -73,11 +68,13 @@ void Deliver(Scene& s, Meanwhile& m) {
   m.info = RunAssignStep(*s.seq, *s.subject.library, Look()).info;
 }
 
+}  // namespace
+
 // ---- OK inside a call of the same machine, on its own thread
 // --------------------------------------
 
-void OkInside(const ValidateSubject& subject, Findings& findings) {
-  const char* check = kOkInside;
+void OkInside(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  const char* check = kDialogOkInside;
   struct Case {
     const char* what;
     bool fromBox;
@@ -153,6 +150,8 @@ void OkInside(const ValidateSubject& subject, Findings& findings) {
 // ---- OK on one thread while another ticks, plays and shows the box
 // --------------------------------
 
+namespace {
+
 // Where one thread waits for another to have done its part.
 class Rendezvous {
  public:
@@ -178,8 +177,10 @@ class Rendezvous {
   bool arrived_ = false, released_ = false;
 };
 
-void OkOnAnotherThread(const ValidateSubject& subject, Findings& findings) {
-  const char* check = kOkThreads;
+}  // namespace
+
+void OkOnAnotherThread(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  const char* check = kDialogOkThreads;
   CallScope scope("dialog: OK on one thread while another ticks and plays");
   // The note target names a machine the song does not have: the first resolving tick shows the
   // box, and until OK the steps play their velocity alone, into Old.
@@ -244,8 +245,8 @@ void OkOnAnotherThread(const ValidateSubject& subject, Findings& findings) {
 // ---- two dialogs at once
 // -----------------------------------------------------------------------------
 
-void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
-  const char* check = kTwoOpen;
+void TwoDialogs(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  const char* check = kDialogTwoOpen;
   struct Case {
     bool outerOk, innerOk;
   };
@@ -281,8 +282,8 @@ void TwoDialogs(const ValidateSubject& subject, Findings& findings) {
 // ---- many dialogs of one machine, OK pressed at once
 // --------------------------------------------
 
-void OksAtOnce(const ValidateSubject& subject, Findings& findings) {
-  const char* check = kOksAtOnce;
+void OksAtOnce(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  const char* check = kDialogOksAtOnce;
   // More offers at once than a machine would keep room for: half the dialogs move the note target
   // from X's global Note to its track Note, half assign the unassigned velocity target, and none
   // touches the machine box. Any order of the OKs keeps both changes, so any timing must.
@@ -358,42 +359,5 @@ void OksAtOnce(const ValidateSubject& subject, Findings& findings) {
                tessary::SavedDataText(both) + "]");
   }
 }
-
-std::vector<CheckPart> Parts() {
-  return {
-      {{kOkInside,
-        "dialog: OK pressed inside a tick or work of the same machine (from a target's tick, from "
-        "a box's loop) takes effect when that call returns, shows at once, and no box follows "
-        "about "
-        "a target it replaced"},
-       OkInside,
-       true},
-      {{kOkThreads,
-        "dialog: OK on one thread while another ticks, plays and shows a box: every step whole, "
-        "the new choice played and saved"},
-       OkOnAnotherThread,
-       true},
-      {{kTwoOpen,
-        "dialog: with one machine's dialog open, another's dialog changes only its own machine"},
-       TwoDialogs,
-       true},
-      {{kOksAtOnce,
-        "dialog: many dialogs of one machine pressing OK at once, each changing one target, keep "
-        "every change, and save, texts and the dialog show them before the machine's next call"},
-       OksAtOnce,
-       true},
-  };
-}
-
-std::vector<CheckTitle> Titles(const ValidateOptions&) { return TitlesOf(Parts()); }
-
-void Run(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
-  // Each on its own: one that waits for ever ends only its own process.
-  ReportParts(subject, report, Parts(), [](const CheckPart& p, int) { return p.title.title; });
-}
-
-}  // namespace
-
-const Group kDialogsGroup{"dialogs", Titles, Run};
 
 }  // namespace khost::validate

@@ -1,6 +1,6 @@
 // Hosts whose habits differ from ours, each told as a scripted check: an audio thread left in
 // another rounding mode, machine names that differ only in letter case, a target whose description
-// lies about its rows, a removed machine's empty name, and (a group of its own, last: on Windows a
+// lies about its rows, a removed machine's empty name, and (a stage of its own, last: on Windows a
 // load that runs away ends the battery) reads past the end of saved data that give zeros, 0xFF,
 // 0xCD or leave the destination alone.
 #include <iterator>
@@ -9,6 +9,7 @@
 #include "play/AssignStep.h"
 #include "validate/Rounding.h"
 #include "validate/Watchdog.h"
+#include "validate/checks/Checker.h"
 #include "validate/checks/Checks.h"
 #include "validate/world/Bench.h"
 #include "validate/world/Dialog.h"
@@ -16,33 +17,7 @@
 namespace khost::validate {
 namespace {
 
-const char kRounding[] = "hosts.rounding";
-const char kLyingRows[] = "hosts.lying-rows";
-const char kRemovedName[] = "hosts.removed-name";
-const char kCaseNames[] = "hosts.case-names";
-const char kPastEnd[] = "hosts.past-end";
-
 using Bytes = std::vector<std::uint8_t>;
-
-class Checker {
- public:
-  Checker(Findings& findings, const char* check) : findings_(findings), check_(check) {}
-  void Add(const std::string& detail) {
-    if (n_++ < 3) findings_.Add({check_, -1, detail});
-  }
-
- private:
-  Findings& findings_;
-  const char* check_;
-  int n_ = 0;
-};
-
-std::int32_t VelocityOf(Machine& target) {
-  return LoadValue(target.Builtin()->TrackBlock() + target.Layout().TrackOffset(0, 1),
-                   target.Desc().tracks.at(1).type);
-}
-
-// ---- every rounding mode on the audio thread ---------------------------------------------------
 
 // What a step of each velocity and Vel Mult gives its target, and the machine's Velocity text.
 struct Heard {
@@ -65,7 +40,7 @@ Heard Listen(Bench& bench, Machine& m, Machine& target, const tessary::StepParam
                  .Track(0, step.note, 81)
                  .Track(0, step.velocity, v));
       m.Work(64);
-      heard.velocities.push_back(VelocityOf(target));
+      heard.velocities.push_back(Bench::VelocityOf(target));
       const char* text = m.Calls().TextForValue(velocityText, v);
       heard.texts.push_back(text ? text : "(null)");
       m.StopPlayback();
@@ -73,8 +48,38 @@ Heard Listen(Bench& bench, Machine& m, Machine& target, const tessary::StepParam
   return heard;
 }
 
-void Rounded(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, kRounding);
+// What a host's reads past the end of saved data give.
+struct PastEnd {
+  EndOfData end;
+  const char* what;
+};
+constexpr PastEnd kEnds[] = {{EndOfData::kZeroFill, "zeros"},
+                             {EndOfData::kFillFF, "0xFF bytes"},
+                             {EndOfData::kFillCD, "0xCD bytes"},
+                             {EndOfData::kLeaveUntouched, "the destination left alone"}};
+
+// Saved data cut at every length, names too, each length for every end a host's reads may have.
+std::vector<std::pair<std::string, Bytes>> Endings() {
+  std::vector<std::pair<std::string, Bytes>> out;
+  const Bytes whole = Bench::DataFor("Synth");
+  for (std::size_t cut = 0; cut < whole.size(); ++cut)
+    out.push_back(
+        {"cut after " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes",
+         Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))});
+  for (std::size_t length : {1, 127, 128, 129, 5000}) {
+    Bytes b{1, 0xFF};
+    b.insert(b.end(), length, 'n');
+    out.push_back({"ending inside a name of " + std::to_string(length) + " characters", b});
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- every rounding mode on the audio thread ---------------------------------------------------
+
+void Rounded(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  Checker c(findings, kHostsRounding);
   CallScope scope("hosts: every rounding mode on the audio thread");
   Bench bench(subject);
   Machine* plain = bench.GetTargets().Add(bench.GetSong(), {"Plain", BuiltinSpec::Synth()});
@@ -117,33 +122,8 @@ void Rounded(const ValidateSubject& subject, Findings& findings) {
 
 // ---- saved data that ends anywhere, whatever reads past the end give ---------------------------
 
-struct PastEnd {
-  EndOfData end;
-  const char* what;
-};
-constexpr PastEnd kEnds[] = {{EndOfData::kZeroFill, "zeros"},
-                             {EndOfData::kFillFF, "0xFF bytes"},
-                             {EndOfData::kFillCD, "0xCD bytes"},
-                             {EndOfData::kLeaveUntouched, "the destination left alone"}};
-
-// Saved data cut at every length, names too, each length for every end a host's reads may have.
-std::vector<std::pair<std::string, Bytes>> Endings() {
-  std::vector<std::pair<std::string, Bytes>> out;
-  const Bytes whole = Bench::DataFor("Synth");
-  for (std::size_t cut = 0; cut < whole.size(); ++cut)
-    out.push_back(
-        {"cut after " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes",
-         Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))});
-  for (std::size_t length : {1, 127, 128, 129, 5000}) {
-    Bytes b{1, 0xFF};
-    b.insert(b.end(), length, 'n');
-    out.push_back({"ending inside a name of " + std::to_string(length) + " characters", b});
-  }
-  return out;
-}
-
-void EndsOfData(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, kPastEnd);
+void EndsOfData(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  Checker c(findings, kHostsPastEnd);
   int step = 0;
   for (const PastEnd& end : kEnds)
     for (const auto& [what, data] : Endings()) {
@@ -168,8 +148,8 @@ void EndsOfData(const ValidateSubject& subject, Findings& findings) {
 
 // ---- names that differ only in letter case ----------------------------------------------------
 
-void CaseNames(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, kCaseNames);
+void CaseNames(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  Checker c(findings, kHostsCaseNames);
   struct Pair {
     const char* first;  // in the song before the other
     const char* other;  // the machine the targets are on
@@ -228,8 +208,8 @@ void CaseNames(const ValidateSubject& subject, Findings& findings) {
 
 // ---- a description that lies about its rows ----------------------------------------------------
 
-void LyingRows(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, kLyingRows);
+void LyingRows(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  Checker c(findings, kHostsLyingRows);
   int step = 0;
   for (const char* name : {"Rows257", "RowsMax"}) {
     findings.Step(step++);
@@ -265,8 +245,8 @@ void LyingRows(const ValidateSubject& subject, Findings& findings) {
 
 // ---- a target removed, saved before the next tick ----------------------------------------------
 
-void RemovedThenSaved(const ValidateSubject& subject, Findings& findings) {
-  Checker c(findings, kRemovedName);
+void RemovedThenSaved(const ValidateSubject& subject, const ValidateOptions&, Findings& findings) {
+  Checker c(findings, kHostsRemovedName);
   CallScope scope("hosts: a target removed, and the machine saved before its next tick");
   Bench bench(subject);
   Machine* gone = bench.GetTargets().Add(bench.GetSong(), {"Gone", BuiltinSpec::Synth()});
@@ -294,57 +274,13 @@ void RemovedThenSaved(const ValidateSubject& subject, Findings& findings) {
   }
 }
 
-std::vector<CheckPart> Parts() {
-  return {
-      {{kRounding,
-        "hosts: with the audio thread rounding toward zero, upward or downward, every velocity "
-        "sent and its text are those of rounding to nearest"},
-       Rounded},
-      {{kLyingRows,
-        "hosts: a target whose trackMax lies keeps its assignment (saved as loaded, selected in "
-        "the dialog)"},
-       LyingRows},
-      {{kRemovedName,
-        "hosts: a target removed (the host answering an empty name) is saved as unassigned, "
-        "before the next tick and after"},
-       RemovedThenSaved},
-      {{kCaseNames,
-        "hosts: with names that differ only in case (ASCII, cp1252), the exact one wins in the "
-        "dialog and OK without a change keeps every target, one the lists lack too"},
-       CaseNames,
-       true},
-  };
-}
-
-std::vector<CheckTitle> Titles(const ValidateOptions&) { return TitlesOf(Parts()); }
-
-void Run(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
-  ReportParts(subject, report, Parts(), [](const CheckPart& p, int) { return p.title.title; });
-}
-
-std::vector<CheckPart> PastEndParts() {
-  return {{{kPastEnd,
-            "hosts: saved data that ends anywhere, inside a name too, loads and ends whether reads "
-            "past the end give zeros, 0xFF, 0xCD or leave the destination alone"},
-           EndsOfData}};
-}
-
-std::vector<CheckTitle> PastEndTitles(const ValidateOptions&) { return TitlesOf(PastEndParts()); }
-
-void RunPastEnd(const ValidateSubject& subject, const ValidateOptions&, Report& report) {
+std::string DuringEndsOfData(const ValidateOptions&, int step) {
   // A load that never ends is named by its case.
   const std::size_t endings = Endings().size();
-  ReportParts(subject, report, PastEndParts(), [&](const CheckPart& p, int step) {
-    if (step < 0 || step >= static_cast<int>(endings * std::size(kEnds))) return p.title.title;
-    const auto s = static_cast<std::size_t>(step);
-    return "loading saved data " + Endings()[s % endings].first + ", reads past the end giving " +
-           kEnds[s / endings].what;
-  });
+  if (step < 0 || step >= static_cast<int>(endings * std::size(kEnds))) return {};
+  const auto s = static_cast<std::size_t>(step);
+  return "loading saved data " + Endings()[s % endings].first + ", reads past the end giving " +
+         kEnds[s / endings].what;
 }
-
-}  // namespace
-
-const Group kHabitsGroup{"host habits", Titles, Run};
-const Group kPastEndGroup{"saved data that ends anywhere", PastEndTitles, RunPastEnd};
 
 }  // namespace khost::validate
