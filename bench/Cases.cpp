@@ -8,6 +8,7 @@
 #include "Floor.h"
 #include "machine/Machine.h"
 #include "support/FakeSong.h"
+#include "support/Ticks.h"
 #include "target/DescriptionCheck.h"
 #include "target/TargetParam.h"
 
@@ -114,10 +115,8 @@ std::unique_ptr<Song> MakeSong(Song::Loop loop, std::shared_ptr<fake::Descriptio
   m.SetTrackCount(steps);
   m.noteTarget->Assign("A", tkTrack, 0);
   m.velTarget->Assign(twoMachines ? "B" : "A", tkTrack, 1);
-  for (int32_t i = 0; i < steps; ++i) {
-    m.stepNote[i] = kPlayedNote;
-    m.stepVel[i] = kPlayedVel;
-  }
+  ticks::Steps(m, std::vector<int32_t>(static_cast<size_t>(steps), kPlayedNote),
+               std::vector<int32_t>(static_cast<size_t>(steps), kPlayedVel));
   m.OnSamples(nullptr, 1, 0);  // the first work call: from here on every tick checks the targets
 
   for (size_t k = 0; k < s->targets.size(); ++k) {
@@ -156,8 +155,7 @@ constexpr GlobalValues kTriggerAtZero{1, 1, 0, 1, 0, 0, 0, 128, 0};
 void IdleWork(Song& s, int64_t n) {
   CMachineInterface* const i = Opaque(s.iface);
   for (int64_t k = 0; k < n; ++k) {
-    // While no step is due the count only grows: bring it back long before one could fall due.
-    if ((k & 1023) == 0) s.m->sampleCount = 0;
+    // Steps of the longest length: the count grows for millions of blocks before one falls due.
     i->Work(0, kBlock, 0);
   }
 }
@@ -268,7 +266,9 @@ void AddWorkCases(std::vector<Case>& cases) {
   cases.push_back({"Work/idle",
                    [] {
                      auto s = SynthSong(IdleWork, 16);
-                     Tick(*s, 1 << 24, kTriggerAtZero);  // playing, the next step far away
+                     // Playing, the next step far away: the armed step plays here.
+                     Tick(*s, INT32_MAX, kTriggerAtZero);
+                     s->iface->Work(0, kBlock, 0);
                      return s;
                    },
                    0, 0});
@@ -380,9 +380,11 @@ void AddMidiCases(std::vector<Case>& cases) {
                      auto s = SynthSong(KeyPressAndRelease, 128);
                      s->m->avals = 1;
                      // Other notes in every step but the last: the press searches all the way.
-                     for (int32_t i = 0; i < kMaxTracks - 1; ++i) s->m->stepNote[i] = 1 + i % 64;
-                     s->m->stepNote[kMaxTracks - 1] = kNoteOff;
-                     s->m->playing = true;
+                     std::vector<int32_t> notes;
+                     for (int32_t i = 0; i < kMaxTracks - 1; ++i) notes.push_back(1 + i % 64);
+                     notes.push_back(kNoteOff);
+                     ticks::Steps(*s->m, notes);
+                     ticks::Give(*s->m, &GlobalValues::trigger, 0);
                      return s;
                    },
                    0, 0});
@@ -390,8 +392,7 @@ void AddMidiCases(std::vector<Case>& cases) {
                    [] {
                      auto s = SynthSong(KeyPressAndRelease, 128);
                      s->m->avals = 1;
-                     for (int32_t i = 0; i < kMaxTracks; ++i) s->m->stepNote[i] = kNoteOff;
-                     s->m->playing = false;
+                     ticks::Steps(*s->m, std::vector<int32_t>(kMaxTracks, kNoteOff));
                      return s;
                    },
                    1, 0});

@@ -8,7 +8,11 @@
 
 class mi;
 
-extern std::atomic<mi*> dialogMachine;  // the machine whose "Assign" ran last (any thread)
+// The machine whose "Assign" ran last (any thread): the library's one record of which machine's
+// dialog was opened, set by every Assign and never cleared. The dialog itself does not read it: it
+// is given its machine when it is made, since two dialogs open at once on two threads would each
+// find here whichever machine ran Assign last.
+extern std::atomic<mi*> dialogMachine;
 
 // Room for a value text formatted from a number, with its NUL.
 constexpr int kDescribeSize = 32;

@@ -33,6 +33,13 @@ void TargetHandover::Words::Load(Pair& pair) const {
   }
 }
 
+void TargetHandover::Words::LoadWords(unsigned char* to, size_t first, size_t count) const {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t word = words_[first + i].load(std::memory_order_relaxed);
+    std::memcpy(to + 4 * i, &word, 4);
+  }
+}
+
 TargetHandover::TargetHandover() {
   const Pair empty;
   // As if the ticket before the first one had landed and been taken, with nothing in it.
@@ -152,6 +159,49 @@ void TargetHandover::Read(CTargetParam& note, CTargetParam& vel) const {
     if (state_.load(std::memory_order_relaxed) != state) continue;
     note = shown.note;
     vel = shown.vel;
+    return;
+  }
+}
+
+// The words of one record that hold where it points: from its start to its name (host, ownMachine,
+// assigned, pending), and from machine to kind.
+void TargetHandover::LoadPlace(const Words& words, uint32_t which, CTargetParam& into) const {
+  auto* bytes = reinterpret_cast<unsigned char*>(&into);
+  const auto at = [bytes](const void* field) {
+    return static_cast<size_t>(static_cast<const unsigned char*>(field) - bytes);
+  };
+  const auto up = [](size_t n) { return (n + 3) / 4; };
+  // The velocity record follows the note record in a Pair, a whole number of words on.
+  const size_t record = which == cmNote ? 0 : sizeof(CTargetParam) / 4;
+  static_assert(sizeof(CTargetParam) % 4 == 0, "a record is a whole number of words");
+  const size_t flagsEnd = up(at(&into.savedName));
+  words.LoadWords(bytes, record, flagsEnd);
+  const size_t machineAt = at(&into.machine) / 4;
+  const size_t kindEnd = up(at(&into.kind) + sizeof into.kind);
+  const size_t indexEnd = up(at(&into.paramIndex) + sizeof into.paramIndex);
+  const size_t end = kindEnd > indexEnd ? kindEnd : indexEnd;
+  words.LoadWords(bytes + 4 * machineAt, record + machineAt, end - machineAt);
+}
+
+void TargetHandover::ReadPlace(uint32_t which, CTargetParam& into) const {
+  // Read's steps, with only the words that a text reads loaded.
+  for (;;) {
+    const uint32_t state = state_.load(std::memory_order_acquire);
+    const uint32_t before = shownSequence_.load(std::memory_order_acquire);
+    if (before & 1u) continue;
+    LoadPlace(shown_, which, into);
+    const uint32_t shownTaken = shownTaken_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (shownSequence_.load(std::memory_order_relaxed) != before) continue;
+    if ((state & kWaiting) || shownTaken != state) {
+      const Slot& slot = slots_[(state >> 1) % kSlots];
+      if (slot.sequence.load(std::memory_order_acquire) != Whole(state)) continue;
+      if (slot.mask.load(std::memory_order_relaxed) & which) LoadPlace(slot.pair, which, into);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (slot.sequence.load(std::memory_order_relaxed) != Whole(state)) continue;
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (state_.load(std::memory_order_relaxed) != state) continue;
     return;
   }
 }

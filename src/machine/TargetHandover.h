@@ -46,6 +46,11 @@ class TargetHandover {
   // [thread-safe] Dialog, texts, save: the assignment as the user last made or saw it, as copies
   // that belong to no machine.
   void Read(CTargetParam& note, CTargetParam& vel) const;
+  // [thread-safe] Texts: of the note record (`which` cmNote) or the velocity record (cmVelocity),
+  // as Read gives it, only where it points and whether it is usable: host, assigned, pending,
+  // machine, kind and paramIndex go into `into`, the rest of it is not read (a few bytes of the
+  // name beside them may be overwritten).
+  void ReadPlace(uint32_t which, CTargetParam& into) const;
 
  private:
   struct Pair {
@@ -56,6 +61,8 @@ class TargetHandover {
    public:
     void Store(const Pair& pair);
     void Load(Pair& pair) const;
+    // Words [first, first + count) to `to`, one after another.
+    void LoadWords(unsigned char* to, size_t first, size_t count) const;
 
    private:
     static_assert(sizeof(Pair) % 4 == 0, "a record pair is a whole number of words");
@@ -78,6 +85,7 @@ class TargetHandover {
 
   bool ReadShown(Pair& pair, uint32_t& taken) const;
   bool ReadChoice(uint32_t state, Pair& pair, uint32_t& mask) const;
+  void LoadPlace(const Words& words, uint32_t which, CTargetParam& into) const;
 
   // Odd while the machine writes the published copy; shownTaken_ is written with it: the state of
   // the last choice taken into it.

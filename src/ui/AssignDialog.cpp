@@ -16,8 +16,6 @@ namespace {
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-bool IsUsable(const CTargetParam* target) { return target != nullptr && target->Usable(); }
-
 // The label of the target's parameter in the description its machine has now.
 const char* LabelOf(const CTargetParam& target) {
   CParameterInfo attribute;
@@ -63,29 +61,25 @@ void CMyDataOut::WriteBytes(const void* source, int32_t) {
 }
 
 void FormatInfoText(char* text, mi& machine) {
-  CHostCallbacks& host = *machine.host;
-  CTargetParam noteView, velView;
-  machine.ReadTargets(noteView, velView);
-  const CTargetParam* note = machine.noteTarget != nullptr ? &noteView : nullptr;
-  const CTargetParam* vel = machine.velTarget != nullptr ? &velView : nullptr;
-  const bool noteUsable = IsUsable(note);
-  const bool velUsable = IsUsable(vel);
+  CTargetParam note, vel;
+  machine.ReadTargets(note, vel);
+  const bool noteUsable = note.Usable();
+  const bool velUsable = vel.Usable();
 
-  std::snprintf(text, kDialogTextSize,
-                "%s\nCurrent assign:", OrEmpty(host.QueryMachineName(machine.thisMachine)));
+  std::snprintf(text, kDialogTextSize, "%s\nCurrent assign:", OrEmpty(machine.OwnName()));
   if (!noteUsable && !velUsable) {
     Append(text, "%s", " None");
     return;
   }
   char name[kDialogTextSize];
-  ShortName(name, host, noteUsable ? note->machine : vel->machine);
+  ShortName(name, machine.Host(), noteUsable ? note.machine : vel.machine);
   Append(text, " Machine '%s',\n", name);
   if (noteUsable)
-    Append(text, " Note->%s,", LabelOf(*note));
+    Append(text, " Note->%s,", LabelOf(note));
   else
     Append(text, "%s", " No note assign,");
   if (velUsable)
-    Append(text, " Vel->%s", LabelOf(*vel));
+    Append(text, " Vel->%s", LabelOf(vel));
   else
     Append(text, "%s", " No vel assign");
 }
@@ -95,22 +89,20 @@ void InitAssignDialog(DialogModel& dialog, mi& machine) {
   FormatInfoText(text, machine);
   dialog.SetInfoText(text);
 
-  FillMachineBox(dialog, *machine.host, machine.host->QueryMachineName(machine.thisMachine));
+  FillMachineBox(dialog, machine.Host(), machine.OwnName());
 
   // Copies: the records belong to tick and work, which may be running on another thread or further
   // up this one's stack.
-  CTargetParam noteView, velView;
-  machine.ReadTargets(noteView, velView);
-  const CTargetParam* note = machine.noteTarget != nullptr ? &noteView : nullptr;
-  const CTargetParam* vel = machine.velTarget != nullptr ? &velView : nullptr;
-  if (IsUsable(note))
-    SelectCurrentMachine(dialog, *note);
-  else if (IsUsable(vel))
-    SelectCurrentMachine(dialog, *vel);
+  CTargetParam note, vel;
+  machine.ReadTargets(note, vel);
+  if (note.Usable())
+    SelectCurrentMachine(dialog, note);
+  else if (vel.Usable())
+    SelectCurrentMachine(dialog, vel);
 
   RefillParamLists(dialog, machine);
-  if (IsUsable(note)) SelectCurrentEntry(dialog, plNote, *note);
-  if (IsUsable(vel)) SelectCurrentEntry(dialog, plVelocity, *vel);
+  if (note.Usable()) SelectCurrentEntry(dialog, plNote, note);
+  if (vel.Usable()) SelectCurrentEntry(dialog, plVelocity, vel);
   dialog.opening = {false, dialog.EntrySelection(plNote), dialog.EntrySelection(plVelocity)};
 }
 
@@ -145,12 +137,12 @@ void RefillParamLists(DialogModel& dialog, mi& machine) {
   char name[kDialogTextSize];
   dialog.GetMachineText(name, sizeof name);
   if (name[0] == '\0') return;
-  const MachineOfItem named(*machine.host, name);
-  CHostMachine* chosen =
-      named.Name() != nullptr ? machine.host->FindMachine(named.Name()) : nullptr;
+  CHostCallbacks& host = machine.Host();
+  const MachineOfItem named(host, name);
+  CHostMachine* chosen = named.Name() != nullptr ? host.FindMachine(named.Name()) : nullptr;
   if (chosen == nullptr) return;
-  FillParamList(dialog, plNote, *machine.host, chosen, kNoteListFilter);
-  FillParamList(dialog, plVelocity, *machine.host, chosen, kVelocityListFilter);
+  FillParamList(dialog, plNote, host, chosen, kNoteListFilter);
+  FillParamList(dialog, plVelocity, host, chosen, kVelocityListFilter);
 }
 
 void FillParamList(DialogModel& dialog, ParamListId list, CHostCallbacks& host,
@@ -211,7 +203,6 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
   const bool velChosen =
       dialog.GetSelectedEntry(plVelocity, velEntry, sizeof velEntry) && velEntry[0] != '\0';
 
-  if (machine.noteTarget == nullptr || machine.velTarget == nullptr) return;
   // The choice is made on copies and handed over whole: tick and work take it between their calls
   // and never see a record half-changed, and OK never waits for them, wherever they are.
   CTargetParam note, vel;
@@ -232,7 +223,7 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
        noteChosen, noteEntry},
       {&vel, cmVelocity, boxChosen || dialog.EntrySelection(plVelocity) != dialog.opening.velEntry,
        velChosen, velEntry}};
-  const MachineOfItem named(*machine.host, name);
+  const MachineOfItem named(machine.Host(), name);
   uint32_t changed = 0;
   for (const Choice& c : choices) {
     if (!c.changed) continue;
@@ -244,7 +235,7 @@ void ApplyAssignment(DialogModel& dialog, mi& machine) {
   }
   // Only what this OK changed: it lands on whatever another OK, at the same moment or before, left
   // waiting, and the rest of that choice stands.
-  if (changed != 0) machine.handover.Offer(note, vel, changed);
+  if (changed != 0) machine.OfferTargets(note, vel, changed);
 }
 
 DialogCommandResult AssignDialogCommand(DialogModel& dialog, mi* machine, int control,

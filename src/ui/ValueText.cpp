@@ -53,7 +53,7 @@ void TextBorrowers::Leave(uintptr_t thread) {
     }
 }
 
-// The Note and Velocity texts, borrowed from the targets. Out of line: its copies of the records
+// The Note and Velocity texts, borrowed from the targets. Out of line: its copy of the record
 // would otherwise be set up by every text.
 __attribute__((noinline)) static const char* BorrowedText(mi& machine, int32_t param,
                                                           int32_t value) {
@@ -61,17 +61,17 @@ __attribute__((noinline)) static const char* BorrowedText(mi& machine, int32_t p
   // on its own thread to this same text (each other's Note, or its own) is a loop, and then there
   // is none; a chain that passes this machine again for its other text goes on, and so does
   // another thread asking for the same text at the same time.
-  TextBorrowers& borrowers = param == ppNote ? machine.noteBorrowers : machine.velBorrowers;
+  TextBorrowers& borrowers = machine.Borrowers(param);
   const uintptr_t thread = platform::CurrentThread();
   if (!borrowers.Enter(thread)) return nullptr;
-  // Asked from any thread and from inside a send: the records are read as the dialog and save
-  // see them.
-  CTargetParam note, vel;
-  machine.ReadTargets(note, vel);
+  // Asked from any thread and from inside a send: the record is read as the dialog and save see
+  // it, only what a text needs of it.
+  CTargetParam target;
+  machine.ReadTextTarget(param, target);
   // Scaled even for a target that is not usable: it then changes nothing and the text is null.
   const char* borrowed = param == ppNote
-                             ? TargetValueText(&note, value)
-                             : TargetValueText(&vel, machine.ScaleVelocityFor(vel, value));
+                             ? TargetValueText(&target, value)
+                             : TargetValueText(&target, machine.ScaleVelocityFor(target, value));
   borrowers.Leave(thread);
   return borrowed;
 }
@@ -96,7 +96,7 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return Formatted("1/%d ticks", static_cast<int>(value));
     case ppNumSteps: {
       // Read once: SetTrackCount may change it on another thread meanwhile.
-      const int32_t tracks = numTracks.load(std::memory_order_relaxed);
+      const int32_t tracks = TrackCount();
       if (value >= tracks) return Formatted("All (%d)", static_cast<int>(tracks));
       return Formatted("%d", static_cast<int>(value));
     }
@@ -123,8 +123,7 @@ const char* mi::TextForValue(int32_t param, int32_t value) {
       return text;
     }
     case ppTrigger:
-      if (value < numTracks.load(std::memory_order_relaxed))
-        return Formatted("%d", static_cast<int>(value));
+      if (value < TrackCount()) return Formatted("%d", static_cast<int>(value));
       return "Off";
     case ppNote:
     case ppVelocity:

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "machine/MidiInput.h"
+#include "machine/Sequencer.h"
 #include "support/PlaybackSong.h"
 
 namespace {
@@ -24,13 +24,17 @@ class MidiInput : public playback::PlaybackSong {
     PlaybackSong::SetUp();
     AssignToSynth();
     m->SetTrackCount(4);
-    for (int32_t i = 0; i < kMaxTracks; ++i) m->stepNote[i] = kNoteOff;
+    ticks::Steps(*m, {kNoteOff, kNoteOff, kNoteOff, kNoteOff});
     m->avals = 1;
     host.timing.samplesPerTick = 10;
     m->ProcessTick();  // steps of 10 samples
   }
   void Key(int32_t note, int32_t velocity) { m->MidiNoteIn(0, note, velocity); }
-  Steps HeldNotes() const { return Steps(m->stepNote, m->stepNote + 4); }
+  Steps HeldNotes() const {
+    Steps held;
+    for (int32_t i = 0; i < 4; ++i) held.push_back(m->Steps().StepNote(i));
+    return held;
+  }
 };
 
 TEST_F(MidiInput, TakenOnlyOnTheChosenChannel) {
@@ -50,21 +54,21 @@ TEST_F(MidiInput, TakenOnlyOnTheChosenChannel) {
   };
   for (const Case& c : cases) {
     m->avals = c.midiChannel;
-    m->stepNote[0] = kNoteOff;
-    m->playing = false;
+    m->StopPlayback();
+    ticks::Step(*m, 0, kNoteOff);
     m->MidiNoteIn(c.channel, 60, 100);
-    EXPECT_EQ(m->stepNote[0] == 81, c.taken) << c.midiChannel << " " << c.channel;
-    EXPECT_EQ(m->playing, c.taken) << c.midiChannel << " " << c.channel;
+    EXPECT_EQ(m->Steps().StepNote(0) == 81, c.taken) << c.midiChannel << " " << c.channel;
+    EXPECT_EQ(m->Steps().Playing(), c.taken) << c.midiChannel << " " << c.channel;
   }
 }
 
 TEST_F(MidiInput, FirstKeyFromStoppedPlaysAtOnce) {
   Key(60, 100);
   EXPECT_EQ(HeldNotes(), (Steps{81, 255, 255, 255}));
-  EXPECT_EQ(m->stepVel[0], 200);
-  EXPECT_TRUE(m->playing);
-  EXPECT_EQ(m->curStep, 0);
-  EXPECT_EQ(m->sampleCount, 0);
+  EXPECT_EQ(m->Steps().StepVel(0), 200);
+  EXPECT_TRUE(m->Steps().Playing());
+  EXPECT_EQ(m->Steps().CurStep(), 0);
+  EXPECT_EQ(m->Steps().SampleCount(), 0);
   ASSERT_EQ(synth->calls.size(), 1u);
   EXPECT_EQ(synth->calls[0].tracks[0], 81);
   EXPECT_EQ(synth->calls[0].tracks[1], 199);
@@ -74,7 +78,7 @@ TEST_F(MidiInput, FirstKeyFromStoppedPlaysAtOnce) {
   Work(10);
   EXPECT_TRUE(synth->calls.empty());
   Work(1);
-  EXPECT_EQ(m->curStep, 1);
+  EXPECT_EQ(m->Steps().CurStep(), 1);
 }
 
 TEST_F(MidiInput, HeldKeysFillFreeStepsAndReleasesFreeThem) {
@@ -82,50 +86,56 @@ TEST_F(MidiInput, HeldKeysFillFreeStepsAndReleasesFreeThem) {
   synth->calls.clear();
   Key(62, 50);  // while playing: stored, not played at once
   EXPECT_EQ(HeldNotes(), (Steps{81, 83, 255, 255}));
-  EXPECT_EQ(m->stepVel[1], 100);
+  EXPECT_EQ(m->Steps().StepVel(1), 100);
   EXPECT_TRUE(synth->calls.empty());
 
   Key(62, 0);
   EXPECT_EQ(HeldNotes(), (Steps{81, 255, 255, 255}));
-  EXPECT_TRUE(m->playing);
+  EXPECT_TRUE(m->Steps().Playing());
   Key(64, 1);  // the lowest free step, before keys held longer
   Key(67, 1);
   EXPECT_EQ(HeldNotes(), (Steps{81, 85, 88, 255}));
   Key(64, 0);
   Key(67, 0);
   Key(60, 0);
-  EXPECT_FALSE(m->playing);
+  EXPECT_FALSE(m->Steps().Playing());
   EXPECT_TRUE(synth->calls.empty()) << "stopping sends nothing";
 }
 
 TEST_F(MidiInput, OneReleaseClearsEveryStepHoldingTheNote) {
-  m->stepNote[3] = 81;  // from the tracks
+  ticks::Step(*m, 3, 81);  // from the tracks
   Key(60, 100);
   Key(60, 100);
   EXPECT_EQ(HeldNotes(), (Steps{81, 81, 255, 81}));
   Key(60, 0);
   EXPECT_EQ(HeldNotes(), (Steps{255, 255, 255, 255}));
-  EXPECT_FALSE(m->playing);
+  EXPECT_FALSE(m->Steps().Playing());
 }
 
 TEST_F(MidiInput, ANoteFromTheTracksKeepsPlaybackRunning) {
-  m->stepNote[2] = 40;
+  ticks::Step(*m, 2, 40);
   Key(60, 100);
   Key(60, 0);
-  EXPECT_TRUE(m->playing);
+  EXPECT_TRUE(m->Steps().Playing());
 }
 
 // No free step: the key is dropped; a stopped machine stays stopped and no step at or beyond the
 // track count is read or played.
 TEST_F(MidiInput, NoFreeStep) {
-  for (int32_t i = 0; i < 4; ++i) m->stepNote[i] = 1 + i;
-  m->stepNote[4] = 99;
+  m->SetTrackCount(5);
+  ticks::Step(*m, 4, 99);
+  m->SetTrackCount(4);
+  ticks::Steps(*m, {1, 2, 3, 4});
   for (bool playing : {false, true}) {
-    m->playing = playing;
+    if (playing)
+      ticks::Give(*m, &GlobalValues::trigger, 0);
+    else
+      m->StopPlayback();
+    ASSERT_EQ(m->Steps().Playing(), playing);
     Key(60, 100);
     EXPECT_EQ(HeldNotes(), (Steps{1, 2, 3, 4})) << playing;
-    EXPECT_EQ(m->stepNote[4], 99) << playing;
-    EXPECT_EQ(m->playing, playing);
+    EXPECT_EQ(m->Steps().StepNote(4), 99) << playing;
+    EXPECT_EQ(m->Steps().Playing(), playing);
     EXPECT_TRUE(synth->calls.empty()) << playing;
   }
 }
@@ -133,13 +143,17 @@ TEST_F(MidiInput, NoFreeStep) {
 TEST_F(MidiInput, WithoutTracksNothingIsTakenAndAReleaseStops) {
   for (int32_t tracks : {0, -1}) {
     m->SetTrackCount(tracks);
-    m->playing = false;
+    m->StopPlayback();
     Key(60, 100);
-    EXPECT_FALSE(m->playing) << tracks;
-    EXPECT_EQ(m->stepNote[0], kNoteOff) << tracks;
-    m->playing = true;
+    EXPECT_FALSE(m->Steps().Playing()) << tracks;
+    EXPECT_EQ(m->Steps().StepNote(0), kNoteOff) << tracks;
+    // Playing when the count went: armed with four tracks first.
+    m->SetTrackCount(4);
+    ticks::Give(*m, &GlobalValues::trigger, 0);
+    m->SetTrackCount(tracks);
+    ASSERT_TRUE(m->Steps().Playing()) << tracks;
     Key(60, 0);
-    EXPECT_FALSE(m->playing) << tracks;
+    EXPECT_FALSE(m->Steps().Playing()) << tracks;
   }
   EXPECT_TRUE(synth->calls.empty());
 }
@@ -147,23 +161,21 @@ TEST_F(MidiInput, WithoutTracksNothingIsTakenAndAReleaseStops) {
 // A key taken into a step beyond Num Steps plays at once; advancing never comes back to it.
 TEST_F(MidiInput, AKeyBeyondNumStepsPlaysOnce) {
   for (bool looping : {true, false}) {
-    m->stepNote[0] = 40;
-    m->stepNote[1] = 41;
-    m->stepNote[2] = kNoteOff;
-    m->stepCount = 2;
-    m->looping = looping;
-    m->playing = false;
+    m->StopPlayback();
+    ticks::Steps(*m, {40, 41, kNoteOff});
+    ticks::Give(*m, &GlobalValues::numSteps, 2);
+    ticks::Give(*m, &GlobalValues::loop, looping);
     Key(60, 100);
     for (int i = 0; i < 3; ++i) Work(11);
     EXPECT_EQ(PlayedNotes(), looping ? Steps({81, 40, 41, 40}) : Steps{81}) << looping;
-    EXPECT_EQ(m->playing, looping) << "keys still held";
+    EXPECT_EQ(m->Steps().Playing(), looping) << "keys still held";
     Key(60, 0);
   }
 }
 
 TEST_F(MidiInput, KeysWithSkipPlayInTurn) {
-  m->offHandling = 2;
-  m->stepCount = 4;
+  ticks::Give(*m, &GlobalValues::offMode, kOffModeSkip);
+  ticks::Give(*m, &GlobalValues::numSteps, 4);
   Key(60, 100);
   Key(64, 100);
   for (int i = 0; i < 4; ++i) Work(10);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/PlaybackSong.h"
+#include "support/Ticks.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ class PlayStep : public playback::PlaybackSong {
  protected:
   void SetUp() override {
     PlaybackSong::SetUp();
-    m->stepNote[2] = 60;
-    m->stepVel[2] = 200;
+    ticks::Step(*m, 2, 60, 200);
   }
   // Synth's track block as a reset leaves it, with the given row 0.
   static std::vector<uint8_t> Rows(uint8_t note, uint8_t velocity) {
@@ -120,17 +120,18 @@ TEST_F(PlayStep, OnlyUsableTargetsAreWritten) {
 
 TEST_F(PlayStep, OffStepNoteByOffMode) {
   AssignToSynth();
-  m->stepNote[2] = kNoteOff;
-  const std::pair<int32_t, uint8_t> cases[] = {{0, 255}, {1, 0}, {2, 0}, {3, 255}, {-1, 255}};
+  ticks::Step(*m, 2, kNoteOff);
+  const std::pair<int32_t, uint8_t> cases[] = {{0, 255}, {1, 0}, {2, 0}, {3, 255}, {254, 255}};
   for (auto [mode, note] : cases) {
-    m->offHandling = mode;
+    ticks::Give(*m, &GlobalValues::offMode, static_cast<uint8_t>(mode));
+    synth->calls.clear();
     m->PlayStep(2);
     ASSERT_EQ(synth->calls.size(), 1u) << mode;
     EXPECT_EQ(synth->calls[0].tracks, Rows(note, 199)) << "mode " << mode;
     synth->calls.clear();
   }
-  m->stepNote[2] = 61;
-  m->offHandling = 1;
+  ticks::Step(*m, 2, 61);
+  ticks::Give(*m, &GlobalValues::offMode, kOffModeNothing);
   m->PlayStep(2);
   EXPECT_EQ(PlayedNotes(), std::vector<int32_t>{61});
 }
@@ -153,7 +154,7 @@ TEST_F(PlayStep, TargetTrackChoosesTheRowAndRowsBeyondTheMachineAreSkipped) {
   for (const Case& c : cases) {
     m->noteTarget->Assign("Synth", c.noteKind, c.noteIndex);
     m->velTarget->Assign("Synth", tkTrack, 1);
-    m->destTrack = c.destTrack;
+    ticks::Give(*m, &GlobalValues::targetTrack, static_cast<uint8_t>(c.destTrack));
     synth->Fill(0x77);
     m->PlayStep(2);
     EXPECT_EQ(synth->calls.size(), c.calls) << c.destTrack;
@@ -210,7 +211,9 @@ TEST_F(PlayStep, NoteIntoAnAttributeIsStoredWithoutItsOwnCall) {
 
 TEST_F(PlayStep, StepsOutsideTheTrackCountPlayNothing) {
   AssignToSynth();
-  m->stepNote[8] = 60;
+  m->SetTrackCount(9);
+  ticks::Step(*m, 8, 60);
+  m->SetTrackCount(8);
   for (int32_t step : {8, 127, 128, -1, 1000}) m->PlayStep(step);
   m->SetTrackCount(-1);
   m->PlayStep(0);

@@ -9,6 +9,7 @@
 
 #include "support/FakeSong.h"
 #include "support/PlaybackSong.h"
+#include "support/Ticks.h"
 
 #ifndef _WIN32
 #include "platform/standin/DialogDriver.h"
@@ -54,7 +55,7 @@ std::vector<CallBack> CallBacks() {
       // would send again, and the target call back again.
       {"stop, then a MIDI key",
        [](mi& m) {
-         m.SetTrackCount(m.numTracks + 1);  // a free step for the key
+         m.SetTrackCount(m.Steps().NumTracks() + 1);  // a free step for the key
          m.StopPlayback();
          m.MidiNoteIn(0, 64, 100);
        }},
@@ -114,10 +115,9 @@ class ReentrantTarget : public PlaybackSong {
   void ExpectPlaysNormally(const std::string& what) {
     CallBackFrom(From::kTick, nullptr);
     m->SetTrackCount(8);
-    for (int32_t i = 0; i < 8; ++i) {
-      m->stepNote[i] = kFirstNote + i;
-      m->stepVel[i] = 254;
-    }
+    std::vector<int32_t> notes;
+    for (int32_t i = 0; i < 8; ++i) notes.push_back(kFirstNote + i);
+    ticks::Steps(*m, notes, std::vector<int32_t>(8, 254));
     m->gvals = GlobalValues{1, 1, 8, 1, 0, 0, 0, 128, 255};
     m->ProcessTick();
     synth->calls.clear();
@@ -202,8 +202,8 @@ TEST_F(ReentrantTarget, ATickFromInsideASendRestartsTheClock) {
   Trigger(0, 512);
   Work(256 + 512 * 3);  // steps 0 to 3 would be due, but step 0's send restarts at step 5
   EXPECT_EQ(PlayedSteps(), (Steps{0}));
-  EXPECT_EQ(m->curStep, 4);
-  EXPECT_EQ(m->sampleCount, 512);
+  EXPECT_EQ(m->Steps().CurStep(), 4);
+  EXPECT_EQ(m->Steps().SampleCount(), 512);
   Work(1);
   EXPECT_EQ(PlayedSteps(), (Steps{5}));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/PlaybackSong.h"
+#include "support/Ticks.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class ReplacedRange : public playback::PlaybackSong {
 
   // Step 0 of the given velocity plays at the next work call, after a tick.
   void StepDue(int32_t velocity) {
-    m->stepVel[0] = velocity;
+    ticks::Step(*m, 0, kNoteNone, velocity);
     Trigger(0, 10);
   }
 

@@ -50,8 +50,7 @@ TEST_F(RoundingMode, EveryModeScalesAsRoundingToNearest) {
     m->velTarget->Assign("Ranges", t.kind, t.index);
     ASSERT_TRUE(m->velTarget->Usable());
     for (const uint8_t velMult : kVelMults) {
-      m->playScale = static_cast<float>(velMult * 0.0078125);
-      m->velScale = m->playScale;
+      ticks::Give(*m, &GlobalValues::velMult, velMult);
       std::vector<int32_t> expected;
       for (int32_t v = 0; v <= 254; ++v) expected.push_back(Expected(t, velMult, v));
       rounding::InEveryState([&](const std::string& state) {

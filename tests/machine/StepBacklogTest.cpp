@@ -72,9 +72,9 @@ class StepBacklog : public playback::PlaybackSong {
     const std::vector<int32_t> played = PlayedNotes();
     EXPECT_EQ(played, expected) << "a block of " << samples;
     const khost::tessary::ClockState clock = follower->Clock();
-    EXPECT_EQ(m->playing, clock.playing) << "a block of " << samples;
-    EXPECT_EQ(m->curStep, clock.curStep) << "a block of " << samples;
-    EXPECT_EQ(m->sampleCount, clock.sampleCount) << "a block of " << samples;
+    EXPECT_EQ(m->Steps().Playing(), clock.playing) << "a block of " << samples;
+    EXPECT_EQ(m->Steps().CurStep(), clock.curStep) << "a block of " << samples;
+    EXPECT_EQ(m->Steps().SampleCount(), clock.sampleCount) << "a block of " << samples;
     return played;
   }
 
@@ -210,7 +210,7 @@ TEST_F(StepBacklog, TempoChangesAndTriggersBetweenBlocks) {
 // of no length, every sample a step, and blocks of over a billion samples follow.
 TEST_F(StepBacklog, StepsOfNoLengthInBlocksOfBillionsOfSamples) {
   Trigger(0, -9);
-  ASSERT_EQ(m->samplesPerStep, 0);
+  ASSERT_EQ(m->Steps().SamplesPerStep(), 0);
   int64_t due = 0;
   for (const int32_t block :
        {100000, 1651470928, std::numeric_limits<int32_t>::max(), 1, 5, 1651470928}) {
@@ -225,11 +225,11 @@ TEST_F(StepBacklog, StepsOfNoLengthInBlocksOfBillionsOfSamples) {
       EXPECT_GE(played.size(), 8u) << block;
     }
     // Step 0 was the first due step; whole cycles of 8 come back to the same step.
-    EXPECT_EQ(m->curStep, static_cast<int32_t>((due - 1) % 8)) << block;
+    EXPECT_EQ(m->Steps().CurStep(), static_cast<int32_t>((due - 1) % 8)) << block;
     ASSERT_FALSE(played.empty());
-    EXPECT_EQ(played.back(), m->curStep) << block;
-    EXPECT_EQ(m->sampleCount, 0);
-    EXPECT_TRUE(m->playing);
+    EXPECT_EQ(played.back(), m->Steps().CurStep()) << block;
+    EXPECT_EQ(m->Steps().SampleCount(), 0);
+    EXPECT_TRUE(m->Steps().Playing());
   }
 }
 
@@ -269,9 +269,9 @@ TEST_F(StepBacklog, AStepThatShrankLeavesABacklogOfWholeCycles) {
     m->ProcessTick();
     Work(c.block);
     EXPECT_EQ(PlayedSteps().size(), c.played);
-    EXPECT_EQ(m->sampleCount, c.countAfter);
-    EXPECT_EQ(m->curStep, c.stepAfter);
-    EXPECT_TRUE(m->playing);
+    EXPECT_EQ(m->Steps().SampleCount(), c.countAfter);
+    EXPECT_EQ(m->Steps().CurStep(), c.stepAfter);
+    EXPECT_TRUE(m->Steps().Playing());
   }
 }
 

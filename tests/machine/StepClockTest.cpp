@@ -18,9 +18,7 @@ class StepClock : public playback::PlaybackSong {
     AssignToSynth();
   }
   // Sets the step notes from the start; kNoteOff marks an off step.
-  void Notes(std::vector<int32_t> notes) {
-    for (size_t i = 0; i < notes.size(); ++i) m->stepNote[i] = notes[i];
-  }
+  void Notes(std::vector<int32_t> notes) { ticks::Steps(*m, notes); }
 };
 
 TEST(StepClockFirstWork, FirstWorkCallOnlyMarksThatWorkHasBegun) {
@@ -34,14 +32,14 @@ TEST(StepClockFirstWork, FirstWorkCallOnlyMarksThatWorkHasBegun) {
   m.ProcessTick();
 
   EXPECT_FALSE(m.OnSamples(nullptr, 1000, 0));
-  EXPECT_FALSE(m.firstWork);
+  EXPECT_FALSE(!m.Steps().WorkBegun());
   EXPECT_TRUE(synth.calls.empty());
-  EXPECT_EQ(m.sampleCount, 100) << "the first call counts nothing";
-  EXPECT_EQ(m.curStep, -1);
+  EXPECT_EQ(m.Steps().SampleCount(), 100) << "the first call counts nothing";
+  EXPECT_EQ(m.Steps().CurStep(), -1);
 
   EXPECT_FALSE(m.OnSamples(nullptr, 1, 0));
   EXPECT_EQ(synth.calls.size(), 1u);
-  EXPECT_EQ(m.curStep, 0);
+  EXPECT_EQ(m.Steps().CurStep(), 0);
 }
 
 // Which steps each block plays after a trigger at step 0, and the count left at the end.
@@ -67,7 +65,7 @@ TEST_F(StepClock, StepsFallDueWhenTheCountStrictlyExceedsTheStepLength) {
       Work(c.blocks[b]);
       EXPECT_EQ(PlayedSteps(), c.played[b]) << "step length " << c.samplesPerStep << " block " << b;
     }
-    EXPECT_EQ(m->sampleCount, c.countAfter) << "step length " << c.samplesPerStep;
+    EXPECT_EQ(m->Steps().SampleCount(), c.countAfter) << "step length " << c.samplesPerStep;
   }
 }
 
@@ -76,29 +74,27 @@ TEST_F(StepClock, BlocksOfNoSamplesOrFewerChangeNothing) {
   for (int32_t n : {0, -1, -100000, std::numeric_limits<int32_t>::min()}) {
     Work(n);
     EXPECT_TRUE(PlayedSteps().empty()) << n;
-    EXPECT_EQ(m->sampleCount, 100) << n;
-    EXPECT_EQ(m->curStep, -1) << n;
+    EXPECT_EQ(m->Steps().SampleCount(), 100) << n;
+    EXPECT_EQ(m->Steps().CurStep(), -1) << n;
   }
 }
 
 TEST_F(StepClock, HugeBlocksNeitherOverflowTheCountNorRunAway) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   // The longest step: the count would pass INT32_MAX on the way.
-  Trigger(0, 1);
-  m->samplesPerStep = kMax;
-  m->sampleCount = kMax;
+  Trigger(0, kMax);
   Work(kMax);
   EXPECT_EQ(PlayedSteps(), Steps{0});
-  EXPECT_EQ(m->sampleCount, kMax);
+  EXPECT_EQ(m->Steps().SampleCount(), kMax);
 
   // Steps of length 0 with Loop off: four steps play, the rest of the block is consumed at once.
-  m->looping = false;
-  m->stepCount = 4;
+  ticks::Give(*m, &GlobalValues::loop, false);
+  ticks::Give(*m, &GlobalValues::numSteps, static_cast<uint8_t>(4));
   Trigger(0, 0);
   Work(kMax);
   EXPECT_EQ(PlayedSteps(), (Steps{0, 1, 2, 3}));
-  EXPECT_FALSE(m->playing);
-  EXPECT_EQ(m->sampleCount, 0);
+  EXPECT_FALSE(m->Steps().Playing());
+  EXPECT_EQ(m->Steps().SampleCount(), 0);
 }
 
 TEST_F(StepClock, CycleEndsByNumStepsOrTrackCount) {
@@ -118,12 +114,13 @@ TEST_F(StepClock, CycleEndsByNumStepsOrTrackCount) {
       {false, 4, 6, {}, false},
   };
   for (const Case& c : cases) {
-    m->looping = c.looping;
-    m->stepCount = c.stepCount;
+    ticks::Give(*m, &GlobalValues::loop, c.looping);
+    ticks::Give(*m, &GlobalValues::numSteps, static_cast<uint8_t>(c.stepCount));
     Trigger(c.trigger, 10);
     for (int i = 0; i < 6; ++i) Work(10);
     EXPECT_EQ(PlayedSteps(), c.played) << "loop " << c.looping << " trigger " << c.trigger;
-    EXPECT_EQ(m->playing, c.playingAfter) << "loop " << c.looping << " trigger " << c.trigger;
+    EXPECT_EQ(m->Steps().Playing(), c.playingAfter)
+        << "loop " << c.looping << " trigger " << c.trigger;
   }
 }
 
@@ -145,25 +142,25 @@ TEST_F(StepClock, SkipModeLetsOffStepsTakeNoTime) {
       {{100, off, off, off}, false, 0, {0}, false},  // running past the last step stops
       {{off, 101, off, off}, true, 3, {1, 1, 1, 1, 1, 1}, true},
   };
-  m->offHandling = 2;
-  m->stepCount = 4;
+  ticks::Give(*m, &GlobalValues::offMode, static_cast<uint8_t>(2));
+  ticks::Give(*m, &GlobalValues::numSteps, static_cast<uint8_t>(4));
   for (const Case& c : cases) {
     Notes(c.notes);
-    m->looping = c.looping;
+    ticks::Give(*m, &GlobalValues::loop, c.looping);
     Trigger(c.trigger, 10);
     for (int i = 0; i < 6; ++i) Work(10);
     EXPECT_EQ(PlayedSteps(), c.played) << "trigger " << c.trigger;
-    EXPECT_EQ(m->playing, c.playingAfter) << "trigger " << c.trigger;
+    EXPECT_EQ(m->Steps().Playing(), c.playingAfter) << "trigger " << c.trigger;
   }
 }
 
 TEST_F(StepClock, OffStepsTakeTheirSlotInTheOtherModes) {
   Notes({100, kNoteOff, 102});
-  m->stepCount = 3;
+  ticks::Give(*m, &GlobalValues::numSteps, static_cast<uint8_t>(3));
   const std::pair<int32_t, std::vector<int32_t>> cases[] = {
       {0, {100, 255, 102, 100}}, {1, {100, 0, 102, 100}}, {7, {100, 255, 102, 100}}};
   for (const auto& [mode, notes] : cases) {
-    m->offHandling = mode;
+    ticks::Give(*m, &GlobalValues::offMode, static_cast<uint8_t>(mode));
     Trigger(0, 10);
     for (int i = 0; i < 4; ++i) Work(10);
     EXPECT_EQ(PlayedNotes(), notes) << "mode " << mode;
@@ -188,14 +185,14 @@ TEST_F(StepClock, TrackCountChangesWhilePlaying) {
   for (const Case& c : cases) {
     for (int32_t mode : {0, 2}) {
       m->SetTrackCount(128);
-      for (int32_t step : {0, 1, 126, 127}) m->stepNote[step] = kFirstNote + step;
-      m->stepCount = c.stepCount;
-      m->offHandling = mode;
+      for (int32_t step : {0, 1, 126, 127}) ticks::Step(*m, step, kFirstNote + step);
+      ticks::Give(*m, &GlobalValues::numSteps, static_cast<uint8_t>(c.stepCount));
+      ticks::Give(*m, &GlobalValues::offMode, static_cast<uint8_t>(mode));
       Trigger(c.trigger, 10);
       m->SetTrackCount(c.tracks);
       for (int i = 0; i < 3; ++i) Work(10);
       EXPECT_EQ(PlayedSteps(), c.played) << "tracks " << c.tracks << " mode " << mode;
-      EXPECT_EQ(m->playing, c.playingAfter) << "tracks " << c.tracks << " mode " << mode;
+      EXPECT_EQ(m->Steps().Playing(), c.playingAfter) << "tracks " << c.tracks << " mode " << mode;
     }
   }
 }
@@ -205,7 +202,7 @@ TEST_F(StepClock, WhileStoppedNothingIsCounted) {
   m->StopPlayback();
   Work(1000);
   EXPECT_TRUE(PlayedSteps().empty());
-  EXPECT_EQ(m->sampleCount, 10);
+  EXPECT_EQ(m->Steps().SampleCount(), 10);
 }
 
 // A target that works this machine from inside its tick: that work call counts nothing and plays
@@ -215,12 +212,12 @@ TEST_F(StepClock, AWorkCallFromInsideASendCountsNothing) {
   int32_t seen = -1;
   synth->onTick = [this, &seen] {
     Work(50);
-    seen = m->sampleCount;
+    seen = m->Steps().SampleCount();
   };
   Work(50);
   EXPECT_EQ(PlayedSteps(), Steps{0});
   EXPECT_EQ(seen, 50) << "the count as the step left it";
-  EXPECT_EQ(m->sampleCount, 50);
+  EXPECT_EQ(m->Steps().SampleCount(), 50);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "machine/Machine.h"
 #include "support/FakeSong.h"
+#include "support/Ticks.h"
 
 namespace {
 
@@ -31,17 +32,17 @@ class TickIntake : public ::testing::Test {
 
 TEST_F(TickIntake, StartsFromTheParameterDefaults) {
   mi fresh;
-  EXPECT_EQ(fresh.numTracks, -1);
-  EXPECT_FALSE(fresh.playing);
-  EXPECT_TRUE(fresh.firstWork);
-  EXPECT_EQ(fresh.stepLen, 1);
-  EXPECT_EQ(fresh.stepDiv, 1);
-  EXPECT_EQ(fresh.stepCount, 128);
-  EXPECT_TRUE(fresh.looping);
-  EXPECT_EQ(fresh.offHandling, 0);
-  EXPECT_FALSE(fresh.dotsOff);
-  EXPECT_EQ(fresh.destTrack, 0);
-  EXPECT_EQ(fresh.velScale, 1.0f);
+  EXPECT_EQ(fresh.Steps().NumTracks(), -1);
+  EXPECT_FALSE(fresh.Steps().Playing());
+  EXPECT_TRUE(!fresh.Steps().WorkBegun());
+  // Step Length 1 and Step Len Div 1: a step lasts one tick.
+  EXPECT_EQ(StepDuration(5292, 1, 1), 5292);
+  EXPECT_EQ(fresh.Steps().StepCount(), 128);
+  EXPECT_TRUE(fresh.Steps().Looping());
+  EXPECT_EQ(fresh.Steps().OffHandling(), 0);
+  EXPECT_FALSE(fresh.Steps().DotsOff());
+  EXPECT_EQ(fresh.Steps().DestTrack(), 0);
+  EXPECT_EQ(fresh.Steps().VelScale(), 1.0f);
   EXPECT_EQ(fresh.globalValues, static_cast<void*>(&fresh.gvals));
   EXPECT_EQ(fresh.trackValues, static_cast<void*>(fresh.tvals));
   EXPECT_EQ(fresh.attrValues, static_cast<void*>(&fresh.avals));
@@ -55,7 +56,7 @@ TEST_F(TickIntake, FirstTickWithoutStepLenDivDoesNotDivideByZero) {
   CTimingInfo timing{{0, 0, 0}, 5292};
   fresh.timing = &timing;
   fresh.ProcessTick();
-  EXPECT_EQ(fresh.samplesPerStep, 5292);
+  EXPECT_EQ(fresh.Steps().SamplesPerStep(), 5292);
 }
 
 TEST_F(TickIntake, StepDurationFromTickLengthAndFraction) {
@@ -74,7 +75,7 @@ TEST_F(TickIntake, StepDurationFromTickLengthAndFraction) {
     m->gvals.stepLength = c.stepLength;
     m->gvals.stepLenDiv = c.stepLenDiv;
     Tick();
-    EXPECT_EQ(m->samplesPerStep, c.expected)
+    EXPECT_EQ(m->Steps().SamplesPerStep(), c.expected)
         << c.samplesPerTick << " " << int(c.stepLength) << "/" << int(c.stepLenDiv);
   }
 }
@@ -82,18 +83,28 @@ TEST_F(TickIntake, StepDurationFromTickLengthAndFraction) {
 TEST_F(TickIntake, TickWithNoValuesChangesOnlyTheStepDuration) {
   m->gvals = GlobalValues{2, 3, 8, 0, 2, 0, 5, 64, 255};
   Tick();
-  const int32_t oldStep = m->samplesPerStep;
-  const uint32_t oldClock = m->clockChanges;
-  std::vector<unsigned char> before(sizeof(mi));
-  std::memcpy(before.data(), static_cast<const void*>(m), sizeof(mi));
+  // Everything the sequencer shows, the step's length aside, and the blocks.
+  const auto state = [this] {
+    const auto& s = m->Steps();
+    std::vector<double> v{double(s.Playing()),     double(s.CurStep()),   double(s.SampleCount()),
+                          double(s.StepCount()),   double(s.Looping()),   double(s.DotsOff()),
+                          double(s.OffHandling()), double(s.DestTrack()), double(s.VelScale()),
+                          double(s.NumTracks()),   double(s.WorkBegun())};
+    for (int32_t i = 0; i < kMaxTracks; ++i) {
+      v.push_back(s.StepNote(i));
+      v.push_back(s.StepVel(i));
+    }
+    const auto* blocks = reinterpret_cast<const unsigned char*>(&m->gvals);
+    v.insert(v.end(), blocks, blocks + sizeof m->gvals);
+    const auto* rows = reinterpret_cast<const unsigned char*>(m->tvals);
+    v.insert(v.end(), rows, rows + sizeof m->tvals);
+    return v;
+  };
+  const std::vector<double> before = state();
   host.timing.samplesPerTick = 3000;
   Tick();
-  EXPECT_EQ(m->samplesPerStep, 2000);
-  // Every tick may change the step, and says so to a step loop further up the stack.
-  EXPECT_NE(m->clockChanges, oldClock);
-  m->samplesPerStep = oldStep;
-  m->clockChanges = oldClock;
-  EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(m), sizeof(mi)), 0);
+  EXPECT_EQ(m->Steps().SamplesPerStep(), 2000);
+  EXPECT_EQ(state(), before);
 }
 
 TEST_F(TickIntake, VelMultScalesByOneOver128) {
@@ -102,18 +113,18 @@ TEST_F(TickIntake, VelMultScalesByOneOver128) {
   for (auto [value, scale] : cases) {
     m->gvals.velMult = value;
     Tick();
-    EXPECT_EQ(m->velScale, scale) << int(value);
+    EXPECT_EQ(m->Steps().VelScale(), scale) << int(value);
   }
 }
 
 TEST_F(TickIntake, GlobalSettingsAreTakenUnchecked) {
   m->gvals = GlobalValues{0, 0, 200, 0, 7, 1, 254, 255, 255};
   Tick();
-  EXPECT_EQ(m->stepCount, 200);
-  EXPECT_FALSE(m->looping);
-  EXPECT_EQ(m->offHandling, 7);
-  EXPECT_TRUE(m->dotsOff);
-  EXPECT_EQ(m->destTrack, 254);
+  EXPECT_EQ(m->Steps().StepCount(), 200);
+  EXPECT_FALSE(m->Steps().Looping());
+  EXPECT_EQ(m->Steps().OffHandling(), 7);
+  EXPECT_TRUE(m->Steps().DotsOff());
+  EXPECT_EQ(m->Steps().DestTrack(), 254);
 }
 
 TEST_F(TickIntake, TriggerArmsOrStops) {
@@ -123,8 +134,6 @@ TEST_F(TickIntake, TriggerArmsOrStops) {
     bool playing;
     int32_t curStep, sampleCount;
   };
-  m->curStep = 7;
-  m->sampleCount = 9;
   const Case cases[] = {
       {0, true, -1, 1000},   {3, true, 2, 1000},    {4, false, 2, 1000},
       {128, false, 2, 1000}, {255, false, 2, 1000},  // no value leaves playback alone
@@ -133,9 +142,9 @@ TEST_F(TickIntake, TriggerArmsOrStops) {
   for (const Case& c : cases) {
     m->gvals.trigger = c.trigger;
     Tick();
-    EXPECT_EQ(m->playing, c.playing) << int(c.trigger);
-    EXPECT_EQ(m->curStep, c.curStep) << int(c.trigger);
-    EXPECT_EQ(m->sampleCount, c.sampleCount) << int(c.trigger);
+    EXPECT_EQ(m->Steps().Playing(), c.playing) << int(c.trigger);
+    EXPECT_EQ(m->Steps().CurStep(), c.curStep) << int(c.trigger);
+    EXPECT_EQ(m->Steps().SampleCount(), c.sampleCount) << int(c.trigger);
   }
 }
 
@@ -144,108 +153,125 @@ TEST_F(TickIntake, FirstTrackWithANoteStandsInForTriggerWhileStopped) {
   m->tvals[3].note = 255;
   m->ProcessTick();
   EXPECT_EQ(m->gvals.trigger, 2);
-  EXPECT_TRUE(m->playing);
-  EXPECT_EQ(m->curStep, 1);
-  EXPECT_EQ(m->stepNote[2], 49);
-  EXPECT_EQ(m->stepNote[3], 255);
+  EXPECT_TRUE(m->Steps().Playing());
+  EXPECT_EQ(m->Steps().CurStep(), 1);
+  EXPECT_EQ(m->Steps().StepNote(2), 49);
+  EXPECT_EQ(m->Steps().StepNote(3), 255);
 
   // While playing the same tick stores notes and leaves playback alone.
   Clear();
-  m->curStep = 3;
+  ASSERT_EQ(m->Steps().CurStep(), 1);
   m->tvals[2].note = 50;
   m->tvals[3].note = 51;
   m->ProcessTick();
   EXPECT_EQ(m->gvals.trigger, 255);
-  EXPECT_EQ(m->curStep, 3);
-  EXPECT_EQ(m->stepNote[2], 50);
-  EXPECT_EQ(m->stepNote[3], 51);
+  EXPECT_EQ(m->Steps().CurStep(), 1);
+  EXPECT_EQ(m->Steps().StepNote(2), 50);
+  EXPECT_EQ(m->Steps().StepNote(3), 51);
 }
 
 TEST_F(TickIntake, DotsAsOffTurnsEmptyTracksIntoOffStepsAndArmsAtZero) {
+  ticks::Step(*m, 1, 33);
+  ASSERT_EQ(m->Steps().StepNote(1), 33);
   m->gvals.dotsAreOff = 1;
-  m->stepNote[1] = 33;
   m->tvals[1].note = 0;
   m->tvals[2].note = 40;
   m->ProcessTick();
   const int32_t expected[4] = {255, 255, 40, 255};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(m->stepNote[i], expected[i]) << i;
+    EXPECT_EQ(m->Steps().StepNote(i), expected[i]) << i;
     EXPECT_EQ(m->tvals[i].note, expected[i]) << i;
   }
   EXPECT_EQ(m->tvals[4].note, 0) << "beyond the track count nothing is touched";
-  EXPECT_TRUE(m->playing);
-  EXPECT_EQ(m->curStep, -1);
+  EXPECT_TRUE(m->Steps().Playing());
+  EXPECT_EQ(m->Steps().CurStep(), -1);
 }
 
 TEST_F(TickIntake, EmptyNoteAndNoVelocityKeepTheStep) {
-  m->stepNote[0] = 33;
-  m->stepVel[0] = 77;
-  m->stepVel[1] = 77;
+  ticks::Steps(*m, {33, 0}, {77, 77});
   m->tvals[1].velocity = 0;
   Tick();
-  EXPECT_EQ(m->stepNote[0], 33);
-  EXPECT_EQ(m->stepVel[0], 77);
-  EXPECT_EQ(m->stepVel[1], 0);
+  EXPECT_EQ(m->Steps().StepNote(0), 33);
+  EXPECT_EQ(m->Steps().StepVel(0), 77);
+  EXPECT_EQ(m->Steps().StepVel(1), 0);
 }
 
 TEST_F(TickIntake, TracksBeyondTheCountAreNotRead) {
   m->tvals[4].note = 60;
   m->tvals[4].velocity = 10;
-  m->stepNote[4] = 12;
+  m->SetTrackCount(5);
+  ticks::Step(*m, 4, 12);
+  m->SetTrackCount(4);
+  Clear();
+  m->tvals[4].note = 60;
+  m->tvals[4].velocity = 10;
   Tick();
-  EXPECT_EQ(m->stepNote[4], 12);
-  EXPECT_FALSE(m->playing);
+  EXPECT_EQ(m->Steps().StepNote(4), 12);
+  EXPECT_FALSE(m->Steps().Playing());
 }
 
 TEST(TrackCount, GrowthResetsOnlyTheNewSteps) {
-  mi m;
-  for (int i = 0; i < kMaxTracks; ++i) {
-    m.stepNote[i] = i;
-    m.stepVel[i] = i;
+  fake::Host host;
+  mi& m = host.AddSequencer("Seq");
+  m.SetTrackCount(4);
+  EXPECT_EQ(m.Steps().NumTracks(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.Steps().StepNote(i), 255) << i;
+    EXPECT_EQ(m.Steps().StepVel(i), 128) << i;
   }
-  struct Step {
-    int32_t count;
-    int32_t firstReset, lastReset;  // the range expected to hold 255/128 afterwards
+  // Eight steps marked (note 10 + i, velocity 20 + i), the count shrunk and grown again: the
+  // steps in [firstReset, lastReset] hold an off note at the Velocity's default afterwards, the
+  // others keep their marks, below the new count and beyond it.
+  struct Case {
+    int32_t shrinkTo, growTo;
+    int32_t firstReset, lastReset;
   };
-  const Step steps[] = {{4, 0, 3}, {8, 4, 7}, {2, 0, 7}, {6, 0, 7}};
-  for (const Step& s : steps) {
-    m.SetTrackCount(s.count);
-    EXPECT_EQ(m.numTracks, s.count);
-    for (int i = s.firstReset; i <= s.lastReset; ++i) {
-      EXPECT_EQ(m.stepNote[i], 255) << "count " << s.count << " step " << i;
-      EXPECT_EQ(m.stepVel[i], 128) << "count " << s.count << " step " << i;
+  const Case cases[] = {{2, 2, 1, 0}, {2, 6, 2, 5}, {3, 8, 3, 7}, {8, 8, 1, 0}, {1, 1, 1, 0}};
+  for (const Case& c : cases) {
+    m.SetTrackCount(8);
+    std::vector<int32_t> notes, vels;
+    for (int32_t i = 0; i < 8; ++i) {
+      notes.push_back(10 + i);
+      vels.push_back(20 + i);
     }
-    EXPECT_EQ(m.stepNote[8], 8);
+    ticks::Steps(m, notes, vels);
+    m.SetTrackCount(c.shrinkTo);
+    m.SetTrackCount(c.growTo);
+    EXPECT_EQ(m.Steps().NumTracks(), c.growTo);
+    for (int32_t i = 0; i < 8; ++i) {
+      const bool reset = i >= c.firstReset && i <= c.lastReset;
+      EXPECT_EQ(m.Steps().StepNote(i), reset ? 255 : 10 + i)
+          << c.shrinkTo << " " << c.growTo << " step " << i;
+      EXPECT_EQ(m.Steps().StepVel(i), reset ? 128 : 20 + i)
+          << c.shrinkTo << " " << c.growTo << " step " << i;
+    }
   }
-  // After 2 then 6: steps 0 and 1 were kept; mark them and check again.
-  m.stepNote[0] = 60;
-  m.SetTrackCount(2);
-  m.SetTrackCount(6);
-  EXPECT_EQ(m.stepNote[0], 60);
 }
 
 TEST(TrackCount, BeforeTheFirstCountAnyTriggerStops) {
   mi m;
   CTimingInfo timing{{0, 0, 0}, 1000};
   m.timing = &timing;
-  m.playing = true;
   m.gvals = GlobalValues{0, 0, 0, 255, 255, 255, 255, 255, 0};
   m.tvals[0].note = 60;
   m.ProcessTick();
-  EXPECT_FALSE(m.playing);
-  EXPECT_EQ(m.stepNote[0], 255);
+  EXPECT_FALSE(m.Steps().Playing());
+  EXPECT_EQ(m.Steps().StepNote(0), 255);
 }
 
 TEST(StopPlayback, ClearsOnlyPlaying) {
   mi m;
-  m.curStep = 5;
-  m.sampleCount = 17;
+  CTimingInfo timing{{0, 0, 0}, 17};
+  m.timing = &timing;
+  m.SetTrackCount(8);
   for (bool playing : {true, false}) {
-    m.playing = playing;
+    // Armed at step 6 with steps of 17 samples: curStep 5, a count of 17.
+    ticks::Give(m, &GlobalValues::trigger, playing ? 6 : kMaxTracks);
+    ASSERT_EQ(m.Steps().Playing(), playing);
     m.StopPlayback();
-    EXPECT_FALSE(m.playing);
-    EXPECT_EQ(m.curStep, 5);
-    EXPECT_EQ(m.sampleCount, 17);
+    EXPECT_FALSE(m.Steps().Playing());
+    EXPECT_EQ(m.Steps().CurStep(), 5);
+    EXPECT_EQ(m.Steps().SampleCount(), 17);
   }
 }
 

@@ -17,8 +17,10 @@ class VelocityScaling : public velocity::VelocityTargets {
   int32_t Scaled(int32_t kind, int32_t index, uint8_t velMult, int32_t v) {
     m->velTarget->Assign("Ranges", kind, index);
     EXPECT_TRUE(m->velTarget->Usable());
-    m->playScale = static_cast<float>(velMult * kVelMultUnit);
-    m->velScale = m->playScale;
+    ticks::Give(*m, &GlobalValues::velMult, velMult);
+    // A step holds what a byte of a tick or a key gives; a value beyond that reaches the same
+    // scaling only through the Velocity text, which a host may ask for any value.
+    if (v < 0 || v > 254) return InText(v);
     const int32_t sent = Sent(kind, index, v);
     if (kind != tkAttribute) {
       EXPECT_EQ(InText(v), sent) << "the text of velocity " << v;
@@ -30,7 +32,6 @@ class VelocityScaling : public velocity::VelocityTargets {
   void ExpectNothingSent(const std::string& what) {
     ranges->calls.clear();
     ranges->Fill(0x77);
-    m->stepVel[0] = 200;
     m->PlayStep(0);
     EXPECT_TRUE(ranges->calls.empty()) << what;
     EXPECT_EQ(ranges->globals.Snapshot(), std::vector<uint8_t>(ranges->globals.size(), 0x77))
@@ -92,7 +93,7 @@ TEST_F(VelocityScaling, OtherRangesAndTypes) {
 
 // A velocity target that is not usable is not scaled onto or sent to; its text is none.
 TEST_F(VelocityScaling, WithoutAUsableTargetNothingIsSent) {
-  m->playScale = m->velScale = 0.5f;
+  ticks::Give(*m, &GlobalValues::velMult, 64);  // 0.5
   ExpectNothingSent("unassigned");
   m->velTarget->Assign("Ranges", tkGlobal, 0);
   m->velTarget->pending = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/PlaybackSong.h"
+#include "support/Ticks.h"
 
 namespace velocity {
 
@@ -33,7 +34,7 @@ class VelocityTargets : public playback::PlaybackSong {
   // What step 0 of velocity v sent to the velocity target (kind, index), as Ranges' blocks held it
   // at its tick.
   int32_t Sent(int32_t kind, int32_t index, int32_t v) {
-    m->stepVel[0] = v;
+    ticks::Step(*m, 0, kNoteNone, v);
     ranges->calls.clear();
     m->PlayStep(0);
     EXPECT_EQ(ranges->calls.size(), 1u);

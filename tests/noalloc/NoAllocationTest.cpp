@@ -7,6 +7,7 @@
 #include <new>
 
 #include "support/PlaybackSong.h"
+#include "support/Ticks.h"
 #include "validate/CountingNew.h"
 
 namespace {
@@ -20,7 +21,7 @@ class NoAllocation : public playback::PlaybackSong {
     other->capture = false;
     m->avals = 1;
     host.timing.samplesPerTick = 100;
-    for (int32_t i = 4; i < 8; ++i) m->stepNote[i] = kNoteOff;  // free for MIDI keys
+    ticks::Steps(*m, {kNoteOff, kNoteOff, kNoteOff, kNoteOff}, {}, 4);  // free for MIDI keys
   }
 
   // A stretch of playing: ticks that bring notes and a Trigger, work calls in which steps fall

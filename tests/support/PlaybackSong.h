@@ -8,6 +8,7 @@
 
 #include "machine/Machine.h"
 #include "support/FakeSong.h"
+#include "support/Ticks.h"
 #include "target/TargetParam.h"
 
 namespace playback {
@@ -21,10 +22,9 @@ class PlaybackSong : public ::testing::Test {
     synth = &host.Add("Synth", fake::SynthDescription());
     m = &host.AddSequencer("Seq");
     m->SetTrackCount(8);
-    for (int32_t i = 0; i < 8; ++i) {
-      m->stepNote[i] = kFirstNote + i;
-      m->stepVel[i] = 254;
-    }
+    std::vector<int32_t> notes;
+    for (int32_t i = 0; i < 8; ++i) notes.push_back(kFirstNote + i);
+    ticks::Steps(*m, notes, std::vector<int32_t>(8, 254));
     m->OnSamples(nullptr, 1, 0);  // the first work call
   }
 

@@ -10,6 +10,7 @@
 
 #include "SendOf.h"
 #include "support/SongScene.h"
+#include "support/Ticks.h"
 
 namespace {
 
@@ -307,8 +308,7 @@ TEST(RefusedTarget, OneMachineTakesNoStepFromADamagedDescription) {
       seq.velTarget->Assign("Four", l.velKind, l.velIndex);
       ASSERT_TRUE(seq.noteTarget->Usable() && seq.velTarget->Usable()) << what;
       seq.SetTrackCount(1);
-      seq.stepNote[0] = 60;
-      seq.stepVel[0] = 100;
+      ticks::Step(seq, 0, 60, 100);
       song.list.Apply(damage, *song.four.description);
       seq.PlayStep(0);
       song.ExpectUntouched(what.c_str(), "");
@@ -358,8 +358,7 @@ TEST(RefusedTarget, RowsThatLieKeepTheAssignment) {
     scene::BeginWork(seq);
     seq.ProcessTick();
     seq.SetTrackCount(1);
-    seq.stepNote[0] = 60;
-    seq.stepVel[0] = 254;
+    ticks::Step(seq, 0, 60, 254);
     seq.PlayStep(0);
     EXPECT_TRUE(seq.noteTarget->Usable());
     EXPECT_TRUE(seq.velTarget->Usable());

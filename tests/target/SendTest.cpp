@@ -11,6 +11,7 @@
 
 #include "SendOf.h"
 #include "support/SongScene.h"
+#include "support/Ticks.h"
 
 namespace {
 
@@ -278,8 +279,7 @@ TEST(PlayStep, UnusableRecordsAskTheHostNothing) {
     mi& seq = state == State::kNew ? song.New() : song.Load(saved);
     if (state == State::kForgotten) seq.noteTarget->Assign("Nowhere", tkGlobal, 0);
     seq.SetTrackCount(1);
-    seq.stepNote[0] = 60;
-    seq.stepVel[0] = 100;
+    ticks::Step(seq, 0, 60, 100);
     wide.Fill(kPattern);
     const int queries = song.HostQueries();
     seq.PlayStep(0);

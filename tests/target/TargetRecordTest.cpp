@@ -10,6 +10,7 @@
 
 #include "SendOf.h"
 #include "support/SongScene.h"
+#include "support/Ticks.h"
 #include "target/InterfaceSlot.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST_F(InterfaceSlot, ASequencerGivenABadRecordLeavesTheOthersPlaying) {
       host.current = c.sequencers[i];
       mi& seq = host.AddSequencer("Seq" + std::to_string(i));
       seq.SetTrackCount(1);
-      seq.stepNote[0] = 10 + static_cast<int32_t>(i);
+      ticks::Step(seq, 0, 10 + static_cast<int32_t>(i));
       seq.noteTarget->Assign("Synth", tkTrack, 0);
       sequencers.push_back(&seq);
     }

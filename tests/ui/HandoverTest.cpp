@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/DialogSong.h"
+#include "support/Ticks.h"
 
 #ifndef _WIN32
 #include "platform/standin/StandIn.h"
@@ -62,10 +63,7 @@ class Handover : public ::testing::Test {
     host.Add("Twin", MixerDescription());
     m = &host.AddSequencer("Seq", saved);
     m->SetTrackCount(4);
-    for (int32_t i = 0; i < 4; ++i) {
-      m->stepNote[i] = 81;
-      m->stepVel[i] = 254;
-    }
+    ticks::Steps(*m, {81, 81, 81, 81}, {254, 254, 254, 254});
     m->OnSamples(nullptr, 1, 0);  // the first work call: ticks check the targets from here on
   }
 
@@ -123,6 +121,45 @@ class Handover : public ::testing::Test {
   fake::Host host;
   mi* m = nullptr;
 };
+
+// The Note and Velocity texts ask the machine the user sees each target on: a choice not taken
+// yet wins for the records it changes, and only for those.
+TEST_F(Handover, TextsAskTheTargetsAsTheUserSeesThem) {
+  Start(nullptr);
+  struct Case {
+    uint32_t waiting;  // the records a choice of Twin, not taken yet, changes
+    const char* noteAsked;
+    const char* velocityAsked;
+  };
+  const Case cases[] = {{0, "Synth", "Synth"},
+                        {cmNote, "Twin", "Synth"},
+                        {cmVelocity, "Synth", "Twin"},
+                        {cmNote | cmVelocity, "Twin", "Twin"}};
+  for (const Case& c : cases) {
+    OkOn("Synth");
+    m->Settle();
+    if (c.waiting != 0) {
+      CTargetParam note, vel;
+      m->ReadTargets(note, vel);
+      note.Assign("Twin", tkTrack, 0);
+      vel.Assign("Twin", tkTrack, 1);
+      m->OfferTargets(note, vel, c.waiting);
+    }
+    for (const char* name : {"Synth", "Twin"}) Machine(name).textRequests.clear();
+    m->TextForValue(ppNote, 81);
+    m->TextForValue(ppVelocity, 200);
+    // Three globals before the track parameters; 200 at Vel Mult 128 is 199.
+    using Asked = std::vector<std::pair<int32_t, int32_t>>;
+    const Asked both{{3, 81}, {4, 199}}, note{{3, 81}}, velocity{{4, 199}};
+    const auto asked = [&](const char* name) {
+      const bool n = std::string(c.noteAsked) == name, v = std::string(c.velocityAsked) == name;
+      return n && v ? both : n ? note : v ? velocity : Asked{};
+    };
+    for (const char* name : {"Synth", "Twin"})
+      EXPECT_EQ(Machine(name).textRequests, asked(name)) << name << ", waiting " << c.waiting;
+    m->Settle();
+  }
+}
 
 TEST_F(Handover, OkFromInsideATargetsTickTakesEffectAfterTheStepInProgress) {
   HangGuard guard;

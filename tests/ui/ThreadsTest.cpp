@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/DialogSong.h"
+#include "support/Ticks.h"
 
 namespace dialogtest {
 namespace {
@@ -147,10 +148,7 @@ TEST(Threads, OkOnSeveralThreadsAtOnceKeepsEachChoiceWhole) {
   Song song;
   mi& m = *song.m;
   m.SetTrackCount(4);
-  for (int32_t i = 0; i < 4; ++i) {
-    m.stepNote[i] = 81;
-    m.stepVel[i] = 254;
-  }
+  ticks::Steps(m, {81, 81, 81, 81}, {254, 254, 254, 254});
   m.OnSamples(nullptr, 1, 0);
   // Save from inside a send, on the audio thread, while the dialogs offer.
   std::atomic<int> savedInside{0}, wrongInside{0};
@@ -256,10 +254,7 @@ TEST(Threads, OksAtOnceOnOneMachineKeepEveryChange) {
     song.host.ByInterface(CTargetParam::TargetInterface(song.host.RecordOf("Synth")))->sharedText =
         [](int32_t param, int32_t) { return param >= 0 && param < 6 ? kAt[param] : "?"; };
     m.SetTrackCount(4);
-    for (int32_t i = 0; i < 4; ++i) {
-      m.stepNote[i] = 81;
-      m.stepVel[i] = 254;
-    }
+    ticks::Steps(m, {81, 81, 81, 81}, {254, 254, 254, 254});
     m.OnSamples(nullptr, 1, 0);
     m.noteTarget->Assign("Synth", tkTrack, 0);
     m.velTarget->Assign("Synth", tkTrack, 1);

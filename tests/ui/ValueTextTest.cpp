@@ -8,6 +8,7 @@
 #include "machine/Machine.h"
 #include "machine/ModuleState.h"
 #include "support/FakeSong.h"
+#include "support/Ticks.h"
 #include "target/InterfaceSlot.h"
 #include "target/TargetParam.h"
 #include "ui/ValueText.h"
@@ -62,7 +63,7 @@ TEST(ValueText, OwnParameters) {
       {16, INT32_MIN, 0, nullptr},
   };
   for (const Case& c : cases) {
-    m.numTracks = c.tracks;
+    m.SetTrackCount(c.tracks);
     const char* text = m.TextForValue(c.position, c.value);
     const std::string where = "position " + std::to_string(c.position) + " value " +
                               std::to_string(c.value) + " tracks " + std::to_string(c.tracks);
@@ -79,8 +80,8 @@ TEST(ValueText, OwnParameters) {
 // texts never land in it.
 TEST(ValueText, NumbersAreFormattedIntoTheThreadsOwnBuffer) {
   mi m, other;
-  m.numTracks = 16;
-  other.numTracks = 16;
+  m.SetTrackCount(16);
+  other.SetTrackCount(16);
   const char* const mine = DescribeBuffer();
   const char* theirs = nullptr;
   std::thread([&] { theirs = other.TextForValue(0, 7); }).join();
@@ -118,7 +119,7 @@ class TargetText : public ::testing::Test {
                     std::vector<fake::Param>{{ptByte, "Level", 0, 254}, {ptSwitch, "Gate", -1, -1}},
                     std::vector<fake::Attr>{{"Channel"}}, 8));
     m = &host.AddSequencer("Seq");
-    m->numTracks = 16;
+    m->SetTrackCount(16);
   }
   fake::Host host;
   fake::TestMachine* other = nullptr;
@@ -143,7 +144,7 @@ TEST_F(TargetText, AsksTheTargetMachineAtItsOwnPosition) {
       {"note off is not translated",
        [&](mi& s) {
          noteGlobal2(s);
-         s.offHandling = 1;
+         ticks::Give(s, &GlobalValues::offMode, kOffModeNothing);
        },
        9, 255, 2, 255},
       {"note on an attribute", [](mi& s) { s.noteTarget->Assign("Five", tkAttribute, 0); }, 9, 60,
@@ -159,7 +160,7 @@ TEST_F(TargetText, AsksTheTargetMachineAtItsOwnPosition) {
       {"velocity scaled at Vel Mult 64",
        [&](mi& s) {
          velLevel(s);
-         s.velScale = 0.5f;
+         ticks::Give(s, &GlobalValues::velMult, 64);  // 0.5
        },
        10, 200, 5, 99},
       {"switch above the middle", velGate, 10, 129, 6, 1},
@@ -172,7 +173,7 @@ TEST_F(TargetText, AsksTheTargetMachineAtItsOwnPosition) {
     m->noteTarget->assigned = false;
     m->noteTarget->pending = false;
     m->velTarget->assigned = false;
-    m->velScale = 1.0f;
+    ticks::Give(*m, &GlobalValues::velMult, 128);
     other->textRequests.clear();
     c.arrange(*m);
     m->TargetsChanged();

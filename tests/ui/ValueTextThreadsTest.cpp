@@ -29,7 +29,7 @@ class ValueTextThreads : public ::testing::TestWithParam<bool> {
     platform::standin::SetThreadEndNotices(GetParam());
 #endif
     m = &host.AddSequencer("Seq");
-    m->numTracks = 16;
+    m->SetTrackCount(16);
     ask = [this](int position, int value) { return m->TextForValue(position, value); };
   }
   void TearDown() override {
