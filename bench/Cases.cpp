@@ -155,8 +155,9 @@ constexpr GlobalValues kTriggerAtZero{1, 1, 0, 1, 0, 0, 0, 128, 0};
 void IdleWork(Song& s, int64_t n) {
   CMachineInterface* const i = Opaque(s.iface);
   for (int64_t k = 0; k < n; ++k) {
-    // Steps of the longest length: the count grows for millions of blocks before one falls due.
-    i->Work(0, kBlock, 0);
+    // Steps of the longest length, counted a sample a block: two billion blocks go by before one
+    // falls due, more than a timed run makes (a block's length costs nothing here).
+    i->Work(0, 1, 0);
   }
 }
 
